@@ -22,7 +22,7 @@ TEST_F(SingleTransferTest, DownloadFileStoresTheBodyByteForByte) {
     mirror.AddFile("agreement.txt", content);
     const std::string local = NarrowPath(L"agreement.txt");
 
-    EXPECT_TRUE(DownloadFile(mirror.Url("agreement.txt"), local));
+    EXPECT_TRUE(DownloadFile(CDownloadManager::Instance(), mirror.Url("agreement.txt"), local));
     EXPECT_EQ(ReadFile(local), content);
     EXPECT_EQ(mirror.GetRanges(), std::vector<std::string>{""});
     // Success is not logged.
@@ -34,7 +34,8 @@ TEST_F(SingleTransferTest, WideOverloadDownloadsToo) {
     mirror.AddFile("side.bmp", "BM-picture");
     const std::wstring local = dir_ / L"side.bmp";
 
-    EXPECT_TRUE(DownloadFile(text::SystemToWide(mirror.Url("side.bmp")), local));
+    EXPECT_TRUE(DownloadFile(CDownloadManager::Instance(),
+                             text::SystemToWide(mirror.Url("side.bmp")), local));
     EXPECT_EQ(ReadFile(text::WideToSystem(local)), "BM-picture");
 }
 
@@ -44,7 +45,7 @@ TEST_F(SingleTransferTest, CredentialsTravelAsAnOptionNotInTheUrl) {
     const std::string url =
         "http://alice:s3cret@127.0.0.1:" + std::to_string(mirror.port()) + "/a.txt";
 
-    EXPECT_TRUE(DownloadFile(url, NarrowPath(L"a.txt")));
+    EXPECT_TRUE(DownloadFile(CDownloadManager::Instance(), url, NarrowPath(L"a.txt")));
     // Basic base64("alice:s3cret")
     EXPECT_EQ(mirror.LastAuthorization(), "Basic YWxpY2U6czNjcmV0");
 }
@@ -54,7 +55,7 @@ TEST_F(SingleTransferTest, MissingFileFailsWithCurlCode22AndLogsTheUrlWithoutCre
     const std::string url =
         "http://bob:pw@127.0.0.1:" + std::to_string(mirror.port()) + "/missing.txt";
 
-    EXPECT_FALSE(DownloadFile(url, NarrowPath(L"missing.txt")));
+    EXPECT_FALSE(DownloadFile(CDownloadManager::Instance(), url, NarrowPath(L"missing.txt")));
     const std::string expected = U8(u8"Download\t下载文件http://127.0.0.1:") +
                                  std::to_string(mirror.port()) +
                                  U8(u8"/missing.txt失败，错误码CURLcode(22)");
@@ -66,7 +67,7 @@ TEST_F(SingleTransferTest, UnreachableServerFailsQuicklyWithItsCurlCode) {
     const std::string url = "http://127.0.0.1:" + std::to_string(DeadLoopbackPort()) + "/x";
     const auto before = std::chrono::steady_clock::now();
 
-    EXPECT_FALSE(DownloadFile(url, NarrowPath(L"x")));
+    EXPECT_FALSE(DownloadFile(CDownloadManager::Instance(), url, NarrowPath(L"x")));
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
     EXPECT_NE(ReadLog().find("CURLcode(7)"), std::string::npos) << ReadLog();
 }
@@ -76,7 +77,7 @@ TEST_F(SingleTransferTest, UnwritableLocalPathFailsAndLogsThePath) {
     mirror.AddFile("a.txt", "abc");
     const std::string local = NarrowPath(L"no-such-dir") + "/a.txt";
 
-    EXPECT_FALSE(DownloadFile(mirror.Url("a.txt"), local));
+    EXPECT_FALSE(DownloadFile(CDownloadManager::Instance(), mirror.Url("a.txt"), local));
     EXPECT_NE(ReadLog().find(U8(u8"Download\t写文件") + text::SystemToUtf8(local) + U8(u8"失败")),
               std::string::npos)
         << ReadLog();
@@ -88,7 +89,7 @@ TEST_F(SingleTransferTest, ProbeReturnsTheSizeFromAHeaderOnlyRequestAndLogsIt) {
     FileMirrorServer mirror;
     mirror.AddFile("pkg.zip", MakeContent(300001, 2));
 
-    EXPECT_EQ(ProbeFileSize(mirror.Url("pkg.zip"), false), 300001);
+    EXPECT_EQ(ProbeFileSize(CDownloadManager::Instance(), mirror.Url("pkg.zip"), false), 300001);
     EXPECT_EQ(mirror.HeadCount(), 1);
     EXPECT_TRUE(mirror.GetRanges().empty());
     const std::string expected =
@@ -101,11 +102,11 @@ TEST_F(SingleTransferTest, ProbeYieldsZeroWhenTheSizeIsUnknownOrTheFileMissing) 
     chunked.AddFile("pkg.zip", MakeContent(1000, 3));
     FileMirrorServer empty;
 
-    EXPECT_EQ(ProbeFileSize(chunked.Url("pkg.zip"), false), 0);
-    EXPECT_EQ(ProbeFileSize(empty.Url("pkg.zip"), false), 0);
+    EXPECT_EQ(ProbeFileSize(CDownloadManager::Instance(), chunked.Url("pkg.zip"), false), 0);
+    EXPECT_EQ(ProbeFileSize(CDownloadManager::Instance(), empty.Url("pkg.zip"), false), 0);
     EXPECT_NE(ReadLog().find(U8(u8"，大小0，CURLcode(22)")), std::string::npos) << ReadLog();
     const std::string dead = "http://127.0.0.1:" + std::to_string(DeadLoopbackPort()) + "/p";
-    EXPECT_EQ(ProbeFileSize(dead, false), 0);
+    EXPECT_EQ(ProbeFileSize(CDownloadManager::Instance(), dead, false), 0);
 }
 
 TEST_F(SingleTransferTest, RedirectsAreNeitherFollowedNorTakenForTheFile) {
@@ -117,8 +118,8 @@ TEST_F(SingleTransferTest, RedirectsAreNeitherFollowedNorTakenForTheFile) {
     const std::string url = "http://" + moved.HostPort() + "/setup.exe";
 
     // The page's own length is no file size, and the page is no file.
-    EXPECT_EQ(ProbeFileSize(url, false), 0);
-    EXPECT_FALSE(DownloadFile(url, NarrowPath(L"setup.exe")));
+    EXPECT_EQ(ProbeFileSize(CDownloadManager::Instance(), url, false), 0);
+    EXPECT_FALSE(DownloadFile(CDownloadManager::Instance(), url, NarrowPath(L"setup.exe")));
     const std::string log = ReadLog();
     EXPECT_NE(log.find(U8(u8"Download\t文件") + url + U8(u8"，大小0，CURLcode(0)")),
               std::string::npos)
@@ -130,7 +131,9 @@ TEST_F(SingleTransferTest, ProbeMasksThePasswordOfHttpMirrorUrlsInTheLog) {
     FileMirrorServer mirror;
     mirror.AddFile("pkg.zip", "12345");
 
-    EXPECT_EQ(ProbeFileSize(mirror.Url("pkg.zip", "?username=u1&password=TopSecret"), false), 5);
+    EXPECT_EQ(ProbeFileSize(CDownloadManager::Instance(),
+                            mirror.Url("pkg.zip", "?username=u1&password=TopSecret"), false),
+              5);
     const std::string log = ReadLog();
     EXPECT_EQ(log.find("TopSecret"), std::string::npos) << log;
     EXPECT_NE(log.find("?username=u1&password=***"), std::string::npos) << log;
@@ -143,14 +146,14 @@ TEST_F(SingleTransferTest, FtpProbeAndDownloadUseTheAccountOfTheUrl) {
     FtpTestServer ftp(text::WideToSystem(dir_.path()), "ftpuser", "ftp:pass");
     ASSERT_TRUE(ftp.Start()) << ftp.error();
 
-    EXPECT_EQ(ProbeFileSize(ftp.Url("setup.exe"), true), 70000);
-    EXPECT_EQ(ProbeFileSize(ftp.Url("absent.exe"), true), 0);
+    EXPECT_EQ(ProbeFileSize(CDownloadManager::Instance(), ftp.Url("setup.exe"), true), 70000);
+    EXPECT_EQ(ProbeFileSize(CDownloadManager::Instance(), ftp.Url("absent.exe"), true), 0);
     const std::string wrongPassword =
         "ftp://ftpuser:nope@127.0.0.1:" + std::to_string(ftp.port()) + "/setup.exe";
-    EXPECT_EQ(ProbeFileSize(wrongPassword, true), 0);
+    EXPECT_EQ(ProbeFileSize(CDownloadManager::Instance(), wrongPassword, true), 0);
 
     const std::string local = NarrowPath(L"copy.exe");
-    EXPECT_TRUE(DownloadFile(ftp.Url("setup.exe"), local));
+    EXPECT_TRUE(DownloadFile(CDownloadManager::Instance(), ftp.Url("setup.exe"), local));
     EXPECT_EQ(ReadFile(local), content);
     EXPECT_EQ(ReadLog().find("ftp:pass"), std::string::npos);
 }
@@ -169,8 +172,8 @@ TEST_F(SingleTransferTest, FtpCredentialsWithAtSignsAndColonsTravelEncoded) {
             text::WideToSystem(L"ftp://" + EncodeUrlCredential(text::SystemToWide(c.user)) + L":" +
                                EncodeUrlCredential(text::SystemToWide(c.password)) + L"@") +
             "127.0.0.1:" + std::to_string(ftp.port()) + "/setup.exe";
-        EXPECT_EQ(ProbeFileSize(url, true), 7);
-        EXPECT_TRUE(DownloadFile(url, NarrowPath(L"copy.exe")));
+        EXPECT_EQ(ProbeFileSize(CDownloadManager::Instance(), url, true), 7);
+        EXPECT_TRUE(DownloadFile(CDownloadManager::Instance(), url, NarrowPath(L"copy.exe")));
         EXPECT_EQ(ReadFile(NarrowPath(L"copy.exe")), "program");
         // No piece of the password reaches the log.
         const std::string log = ReadLog();
