@@ -6,20 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "app/exit_codes.h"
 #include "app/front_end.h"
 #include "app/init_sequence.h"
 #include "install/install_events.h"
 #include "install/progress_tick.h"
 #include "ui/periodic_timer.h"
-
-// Exit codes of the console front-end.
-enum ConsoleExitCode {
-    kExitInstalled = 0,
-    kExitInitializationFailed = 1,
-    kExitDirectoryCheckFailed = 2,
-    kExitPlanUnavailable = 3,
-    kExitPackageFailed = 4,
-};
 
 class InstallEngine;
 
