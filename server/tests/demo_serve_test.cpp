@@ -22,6 +22,7 @@
 #include "app/install_context.h"
 #include "download/download_manager.h"
 #include "download/file_digest.h"
+#include "download/proxy_router.h"
 #include "live_service.h"
 #include "platform/text_codec.h"
 
@@ -149,7 +150,7 @@ TEST(ServeDemo, ServesTheDemoFromBothMirrorsAndStopsOnSigterm) {
     for (const char* key : {"service", "http", "ftp", "events"})
         ASSERT_TRUE(ready.count(key)) << key;
 
-    CInstallContext context({text::Utf8ToWide(ready.at("service"))},
+    CInstallContext context(ProxyRouter::Instance(), {text::Utf8ToWide(ready.at("service"))},
                             text::Utf8ToWide(state) + L"/Install.log");
     std::wstring result;
     ServiceRecordList servers;

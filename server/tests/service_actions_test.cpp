@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "app/install_context.h"
+#include "download/proxy_router.h"
 #include "live_service.h"
 #include "platform/text_codec.h"
 #include "service/common.h"
@@ -14,7 +15,7 @@ namespace {
 class ServiceActions : public ::testing::Test {
   protected:
     ServiceActions()
-        : context_({text::Utf8ToWide(live_.ServiceAddress())},
+        : context_(ProxyRouter::Instance(), {text::Utf8ToWide(live_.ServiceAddress())},
                    text::Utf8ToWide(live_.Root()) + L"/Install.log") {}
 
     std::vector<std::wstring> Names(const ServiceRecordList& records, const wchar_t* field) {

@@ -8,6 +8,7 @@
 
 #include "answer_signer.h"
 #include "app/install_context.h"
+#include "download/proxy_router.h"
 #include "live_service.h"
 #include "platform/text_codec.h"
 #include "service/answer_signature.h"
@@ -54,7 +55,8 @@ class SignedAnswers : public ::testing::Test {
     std::string AskVersions(LiveService& live, const std::vector<AnswerKey>* keys, bool& answered,
                             int& transferResult) {
         const std::string log = dir_ + "/Install-" + std::to_string(++asked_) + ".log";
-        CInstallContext context({text::Utf8ToWide(live.ServiceAddress())}, text::Utf8ToWide(log));
+        CInstallContext context(ProxyRouter::Instance(), {text::Utf8ToWide(live.ServiceAddress())},
+                                text::Utf8ToWide(log));
         if (keys != nullptr) {
             context.signedAnswers = true;
             context.answerKeys = *keys;

@@ -61,7 +61,7 @@ void LoadAnswerKeys(CInstallContext& context) {
 void StartProxyChoice(CInstallContext& context) {
     const auto params = context.Params();
     const auto word = params.find(L"proxy");
-    ProxyRouter& router = ProxyRouter::Instance();
+    ProxyRouter& router = context.Router();
     router.UseWord(word == params.end() ? std::string() : text::WideToSystem(word->second));
     for (const std::wstring& entry : context.serverList)
         router.Prefetch(text::WideToSystem(ServiceUrl(entry, std::wstring())));

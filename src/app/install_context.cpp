@@ -5,18 +5,21 @@
 
 #include "app/install_log.h"
 #include "app/path_ops.h"
+#include "download/proxy_router.h"
 #include "installer_build_config.h"
 #include "platform/file_system.h"
 
 CInstallContext& CInstallContext::Instance() {
-    static CInstallContext context;
+    static CInstallContext context(ProxyRouter::Instance());
     return context;
 }
 
-CInstallContext::CInstallContext() : CInstallContext(DefaultServers(), DefaultLogPath()) {}
+CInstallContext::CInstallContext(ProxyRouter& router)
+    : CInstallContext(router, DefaultServers(), DefaultLogPath()) {}
 
-CInstallContext::CInstallContext(std::vector<std::wstring> servers, std::wstring logFile)
-    : logPath(std::move(logFile)), serverList(std::move(servers)) {
+CInstallContext::CInstallContext(ProxyRouter& router, std::vector<std::wstring> servers,
+                                 std::wstring logFile)
+    : logPath(std::move(logFile)), serverList(std::move(servers)), router_(&router) {
     params_[L"comname"] = L"Vornel";
     params_[L"appid"] = L"qz";
     std::srand(static_cast<unsigned>(std::time(nullptr)));

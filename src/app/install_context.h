@@ -11,15 +11,20 @@
 #include "service/service_record.h"
 
 struct HttpHeaderExchange;
+class ProxyRouter;
 
 class CInstallContext {
   public:
-    // The one context of the process, created with the defaults on first use.
+    // The one context of the process, on the process's router, created with the defaults
+    // on first use. For the top of the program; everything else is handed its context.
     static CInstallContext& Instance();
 
-    // A context with the built-in defaults; tests make their own.
-    CInstallContext();
-    CInstallContext(std::vector<std::wstring> servers, std::wstring logFile);
+    // A context with the built-in defaults; tests make their own. Every service transfer
+    // goes through `router`, which must outlive the context.
+    explicit CInstallContext(ProxyRouter& router);
+    CInstallContext(ProxyRouter& router, std::vector<std::wstring> servers, std::wstring logFile);
+
+    ProxyRouter& Router() const { return *router_; }
 
     ServiceRecord config;
     std::wstring logPath;
@@ -69,6 +74,7 @@ class CInstallContext {
     bool AnswerIsAuthentic(const std::wstring& entry, const HttpHeaderExchange& headers,
                            const std::string& body);
 
+    ProxyRouter* router_;
     mutable std::mutex paramsLock_;
     ServiceRecord params_;
 };

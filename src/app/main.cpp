@@ -2,6 +2,7 @@
 #include "app/install_app.h"
 #include "app/install_context.h"
 #include "app/startup_params.h"
+#include "download/proxy_router.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
 #include "ui/console_front_end.h"
@@ -28,7 +29,7 @@ int main() {
     [[maybe_unused]] bool console = true;
     {
         // The usage text needs no context, log or service.
-        CInstallContext words({}, L"");
+        CInstallContext words(ProxyRouter::Instance(), {}, L"");
         ReadCommandLineParams(words, commandTail);
         if (ConsoleFrontEnd::WantsHelp(words)) {
             platform::WriteStdout(ConsoleFrontEnd::UsageText());

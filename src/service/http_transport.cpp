@@ -130,7 +130,7 @@ bool HttpGet(CInstallContext& context, const std::wstring& url, std::string& bod
         curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &CollectHeader);
         curl_easy_setopt(handle, CURLOPT_HEADERDATA, headers);
     }
-    const CURLcode code = ProxyRouter::Instance().Perform(handle, systemUrl);
+    const CURLcode code = context.Router().Perform(handle, systemUrl);
     context.lastTransferResult = static_cast<int32_t>(code);
     if (headers != nullptr)
         headers->target = EffectiveTarget(handle);

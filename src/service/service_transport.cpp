@@ -50,7 +50,7 @@ bool CInstallContext::QueryService(const std::wstring& query, ServiceRecordList&
         const std::wstring entry = serverList[i];
         const std::wstring url = ServiceUrl(entry, query);
         // What finding the server's proxy has to say comes before the request's own lines.
-        ProxyRouter::Instance().AwaitDiscovery(text::WideToSystem(url));
+        Router().AwaitDiscovery(text::WideToSystem(url));
         Log(L"HttpGet\t\t%s", url);
         std::string body;
         std::wstring failure;

@@ -87,7 +87,7 @@ class InitSequenceTest : public ::testing::Test {
     std::string firstPage =
         "OK[{'title':'Demo','copyright':'/doc/agree.txt','leftjpg':'/doc/"
         "left.jpg','titlefont':'x'}]";
-    CInstallContext context{{}, temp / L"Install.log"};
+    CInstallContext context{ProxyRouter::Instance(), {}, temp / L"Install.log"};
     CDownloadManager downloads{ProxyRouter::Instance()};
     RecordingDisplay display;
 

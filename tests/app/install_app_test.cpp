@@ -6,6 +6,7 @@
 
 #include "app/front_end.h"
 #include "app/install_context.h"
+#include "download/proxy_router.h"
 #include "platform/file.h"
 #include "platform/text_codec.h"
 #include "support/temp_dir.h"
@@ -49,7 +50,7 @@ TEST(InstallApp, SuccessfulInitializationRunsTheWizard) {
     ScopedTempDir temp;
     const std::wstring log = temp / L"Install.log";
     ASSERT_TRUE(platform::WriteWholeFile(log, "previous run\r\n"));
-    CInstallContext context({}, log);
+    CInstallContext context(ProxyRouter::Instance(), {}, log);
     RecordingFrontEnd frontEnd(true);
     EXPECT_FALSE(CInstallApp(context, frontEnd).InitInstance(L"appid=demo"));
     EXPECT_EQ(frontEnd.events, (std::vector<std::wstring>{L"init demo", L"wizard"}));
@@ -61,7 +62,7 @@ TEST(InstallApp, SuccessfulInitializationRunsTheWizard) {
 TEST(InstallApp, FailedInitializationCancels) {
     ScopedTempDir temp;
     const std::wstring log = temp / L"Install.log";
-    CInstallContext context({}, log);
+    CInstallContext context(ProxyRouter::Instance(), {}, log);
     RecordingFrontEnd frontEnd(false);
     EXPECT_FALSE(CInstallApp(context, frontEnd).InitInstance(L""));
     EXPECT_EQ(frontEnd.events,

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/path_ops.h"
+#include "download/proxy_router.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "support/temp_dir.h"
@@ -30,7 +31,7 @@ class TempEnvironment {
 };
 
 TEST(InstallContext, Defaults) {
-    CInstallContext context;
+    CInstallContext context{ProxyRouter::Instance()};
     EXPECT_EQ(context.GetParam(L"comname"), L"Vornel");
     EXPECT_EQ(context.GetParam(L"appid"), L"qz");
     EXPECT_TRUE(context.config.empty());
@@ -45,7 +46,7 @@ TEST(InstallContext, Defaults) {
 }
 
 TEST(InstallContext, ReadingAMissingKeyInsertsItEmpty) {
-    CInstallContext context({}, L"");
+    CInstallContext context(ProxyRouter::Instance(), {}, L"");
     EXPECT_EQ(context.Params().count(L"netver"), 0u);
     EXPECT_EQ(context.GetParam(L"netver"), L"");
     EXPECT_EQ(context.Params().count(L"netver"), 1u);
@@ -71,7 +72,7 @@ TEST(InstallContext, LogPathFollowsTheTemporaryDirectory) {
 
 TEST(InstallContext, LogTakesTextVerbatim) {
     ScopedTempDir temp;
-    CInstallContext context({}, temp / L"Install.log");
+    CInstallContext context(ProxyRouter::Instance(), {}, temp / L"Install.log");
     context.LogText(L"100%d");
     context.Log(L"%s=%d", L"code", 28);
     std::string bytes;

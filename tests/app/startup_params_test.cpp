@@ -4,6 +4,7 @@
 
 #include "app/install_context.h"
 #include "app/version_updater.h"
+#include "download/proxy_router.h"
 #include "platform/file.h"
 #include "platform/text_codec.h"
 #include "support/temp_dir.h"
@@ -21,7 +22,7 @@ struct CommandLineCase {
 class StartupParamsTest : public ::testing::Test {
   protected:
     ScopedTempDir temp;
-    CInstallContext context{{}, temp / L"Install.log"};
+    CInstallContext context{ProxyRouter::Instance(), {}, temp / L"Install.log"};
 };
 
 TEST_F(StartupParamsTest, CommandLineWords) {
@@ -40,7 +41,7 @@ TEST_F(StartupParamsTest, CommandLineWords) {
         {L"appid=\"a b\";comname=x", L"x", L"a b", L""},
     };
     for (const auto& c : cases) {
-        CInstallContext fresh({}, temp / L"Install.log");
+        CInstallContext fresh(ProxyRouter::Instance(), {}, temp / L"Install.log");
         ReadCommandLineParams(fresh, c.tail);
         EXPECT_EQ(fresh.GetParam(L"comname"), c.comname) << c.tail;
         EXPECT_EQ(fresh.GetParam(L"appid"), c.appid) << c.tail;
@@ -71,7 +72,7 @@ TEST_F(StartupParamsTest, FileDescriptionOfEachTableInStoredOrder) {
         {{{u"080404b0", {{u"filedescription", u"comname=comname=E;x;appid=F"}}}}, L"E", L"x;F"},
     };
     for (const auto& c : cases) {
-        CInstallContext fresh({}, temp / L"Install.log");
+        CInstallContext fresh(ProxyRouter::Instance(), {}, temp / L"Install.log");
         CVersionUpdater info;
         ASSERT_TRUE(info.LoadBlock(VersionBlockBuilder::Build(c.tables)));
         ReadFileDescriptionParams(fresh, info);
@@ -144,7 +145,7 @@ TEST_F(StartupParamsTest, KeyByKeyFromTheFirstSourceThatGivesIt) {
     for (const auto& c : cases) {
         const std::wstring log = temp / L"startup.log";
         platform::WriteWholeFile(log, "");
-        CInstallContext fresh({}, log);
+        CInstallContext fresh(ProxyRouter::Instance(), {}, log);
         CVersionUpdater info;
         StartupSources sources;
         sources.commandTail = c.tail;

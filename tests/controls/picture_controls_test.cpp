@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "app/install_context.h"
 #include "controls/gif_builder.h"
 #include "controls/win32/image_wnd.h"
 #include "controls/win32/picture_ex.h"
@@ -250,6 +249,9 @@ TEST_F(PictureWindowTest, DestroyingTheWindowStopsTheAnimation) {
 // A thread that has not ended when the stop bound has passed keeps its canvas: the control
 // logs it and lets go, and the thread frees the canvas when it ends.
 TEST_F(PictureWindowTest, ThreadPastTheStopBoundKeepsItsCanvas) {
+    ScopedTempDir dir;
+    const std::wstring logPath = dir / L"Install.log";
+    picture_.LogTo(logPath);
     ASSERT_TRUE(picture_.LoadFromResource(133));
     picture_.Draw();
     ASSERT_TRUE(picture_.IsPlaying());
@@ -273,7 +275,7 @@ TEST_F(PictureWindowTest, ThreadPastTheStopBoundKeepsItsCanvas) {
     const ClientPixels empty(picture_.Handle());
     EXPECT_TRUE(Near(empty.At(50, 60), {255, 0, 255}));
 
-    std::ifstream log(std::filesystem::path(CInstallContext::Instance().logPath));
+    std::ifstream log(std::filesystem::path(logPath));
     const std::string text{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
     EXPECT_NE(text.find("animation thread did not end within 5000 ms"), std::string::npos);
 

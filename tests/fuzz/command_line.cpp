@@ -5,13 +5,14 @@
 
 #include "app/install_context.h"
 #include "app/startup_params.h"
+#include "download/proxy_router.h"
 #include "fuzz_check.h"
 #include "platform/text_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::wstring tail =
         text::Utf8ToWide(std::string_view(reinterpret_cast<const char*>(data), size));
-    CInstallContext context({}, L"");
+    CInstallContext context(ProxyRouter::Instance(), {}, L"");
     ReadCommandLineParams(context, tail);
     // A command-line start always leaves the version key, and no value holds a separator.
     const ServiceRecord params = context.Params();

@@ -6,6 +6,7 @@
 #include "app/install_context.h"
 #include "app/startup_params.h"
 #include "app/version_updater.h"
+#include "download/proxy_router.h"
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -14,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(reader.StringTables().empty());
         return 0;
     }
-    CInstallContext context({}, L"");
+    CInstallContext context(ProxyRouter::Instance(), {}, L"");
     ReadFileDescriptionParams(context, reader);
     return 0;
 }

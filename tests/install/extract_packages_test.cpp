@@ -4,6 +4,7 @@
 
 #include "app/install_context.h"
 #include "app/path_ops.h"
+#include "download/proxy_router.h"
 #include "install/download_prefix.h"
 #include "install/extract_packages.h"
 #include "install/protected_files.h"
@@ -27,7 +28,8 @@ PackageEntry Package(const std::wstring& fileName, const std::wstring& rarPath =
 
 class ExtractPackagesTest : public testing::Test {
   protected:
-    ExtractPackagesTest() : context_({L"127.0.0.1:9"}, dir_ / L"Install.log") {
+    ExtractPackagesTest()
+        : context_(ProxyRouter::Instance(), {L"127.0.0.1:9"}, dir_ / L"Install.log") {
         download_ = dir_ / L"Down Load";
         setup_ = dir_ / L"Program";
         EXPECT_TRUE(platform::CreateDirectoryLevel(download_));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/path_ops.h"
+#include "download/proxy_router.h"
 #include "finish_test_support.h"
 #include "install/finish_steps.h"
 #include "platform/directory.h"
@@ -21,7 +22,7 @@ class FinishSteps : public ::testing::Test {
     ScopedTempDir dir;
     IsolatedUserFolders folders{dir.path()};
     LoopbackService service;
-    CInstallContext context{{service.Address()}, dir / L"Install.log"};
+    CInstallContext context{ProxyRouter::Instance(), {service.Address()}, dir / L"Install.log"};
 
     std::wstring Setup() const { return dir / L"app"; }
     std::wstring ConfigDir() const { return JoinPath(Setup(), L"config"); }

@@ -100,7 +100,7 @@ class InstallEngineTest : public ::testing::Test {
     HttpTestServer mirror;
     std::map<std::string, bool> refusedAccounts;
     std::string mirrorPassword;  // handed out enciphered by getftp
-    CInstallContext context{{}, temp / L"Install.log"};
+    CInstallContext context{ProxyRouter::Instance(), {}, temp / L"Install.log"};
     CDownloadManager downloads{ProxyRouter::Instance()};
     RecordingEvents view;
     std::vector<PackageRow> rows;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "download/proxy_router.h"
 #include "support/http_test_server.h"
 #include "support/temp_dir.h"
 
@@ -49,7 +50,7 @@ class PackagePlanFetch : public ::testing::Test {
     ScopedTempDir temp;
     test_support::HttpTestServer service;
     std::string getVer = "OK[{'ver':'1.0'}]";
-    CInstallContext context{{}, temp / L"Install.log"};
+    CInstallContext context{ProxyRouter::Instance(), {}, temp / L"Install.log"};
 };
 
 TEST_F(PackagePlanFetch, OpeningThePageFetchesTheDefaultPlan) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/path_ops.h"
+#include "download/proxy_router.h"
 #include "finish_test_support.h"
 #include "install/runtime_config_patcher.h"
 #include "platform/file.h"
@@ -31,7 +32,7 @@ class RuntimeConfigPatcher : public ::testing::Test {
   protected:
     ScopedTempDir dir;
     LoopbackService service;
-    CInstallContext context{{service.Address()}, dir / L"Install.log"};
+    CInstallContext context{ProxyRouter::Instance(), {service.Address()}, dir / L"Install.log"};
     RecordingEvents events;
     RunJournal journal{events};
     InstallPlan plan;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "app/path_ops.h"
+#include "download/proxy_router.h"
 #include "finish_test_support.h"
 #include "install/extract_packages.h"
 #include "install/protected_files.h"
@@ -106,7 +107,8 @@ TEST(ProtectedFilesList, LinuxPutsChangedFilesBackByteForByte) {
 
 class ProtectExistingFilesTest : public testing::Test {
   protected:
-    ProtectExistingFilesTest() : context_({service_.Address()}, dir_ / L"Install.log") {
+    ProtectExistingFilesTest()
+        : context_(ProxyRouter::Instance(), {service_.Address()}, dir_ / L"Install.log") {
         setup_ = dir_ / L"app";
         download_ = dir_ / L"down";
         context_.SetParam(L"SetupFullPath", setup_);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/path_ops.h"
+#include "download/proxy_router.h"
 #include "finish_test_support.h"
 #include "install/uninstall_registration.h"
 #include "platform/file.h"
@@ -50,7 +51,7 @@ class Registration : public ::testing::Test {
   protected:
     ScopedTempDir dir;
     LoopbackService service;
-    CInstallContext context{{service.Address()}, dir / L"Install.log"};
+    CInstallContext context{ProxyRouter::Instance(), {service.Address()}, dir / L"Install.log"};
     RecordingEvents events;
     RunJournal journal{events};
     InstallPlan plan;

@@ -13,6 +13,7 @@
 
 #include "app/install_context.h"
 #include "app/path_ops.h"
+#include "download/proxy_router.h"
 #include "install/download_prefix.h"
 #include "install/setup_runner.h"
 #include "platform/file.h"
@@ -89,7 +90,7 @@ FixtureRecord ReadRecord(const std::wstring& path) {
 
 class SetupRunnerTest : public testing::Test {
   protected:
-    SetupRunnerTest() : context_({L"127.0.0.1:9"}, dir_ / L"Install.log") {
+    SetupRunnerTest() : context_(ProxyRouter::Instance(), {L"127.0.0.1:9"}, dir_ / L"Install.log") {
         download_ = dir_ / L"Down Load";
         setup_ = dir_ / L"Program Files";
         EXPECT_TRUE(platform::CreateDirectoryLevel(download_));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/path_ops.h"
+#include "download/proxy_router.h"
 #include "finish_test_support.h"
 #include "install/shortcuts.h"
 #include "platform/file.h"
@@ -26,7 +27,7 @@ class Shortcuts : public ::testing::Test {
     ScopedTempDir dir;
     IsolatedUserFolders folders{dir.path()};
     LoopbackService service;
-    CInstallContext context{{service.Address()}, dir / L"Install.log"};
+    CInstallContext context{ProxyRouter::Instance(), {service.Address()}, dir / L"Install.log"};
     std::vector<std::wstring> created;
 
     std::wstring Setup() const { return dir / L"app"; }

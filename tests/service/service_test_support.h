@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/install_context.h"
+#include "download/proxy_router.h"
 #include "platform/file.h"
 #include "platform/text_codec.h"
 #include "support/http_test_server.h"
@@ -19,7 +20,8 @@ struct LoggedContext {
     std::unique_ptr<CInstallContext> context;
 
     explicit LoggedContext(std::vector<std::wstring> servers) {
-        context = std::make_unique<CInstallContext>(std::move(servers), dir / L"Install.log");
+        context = std::make_unique<CInstallContext>(ProxyRouter::Instance(), std::move(servers),
+                                                    dir / L"Install.log");
     }
 
     std::wstring LogText() const {

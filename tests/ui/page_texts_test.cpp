@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "download/proxy_router.h"
 #include "platform/text_codec.h"
 #include "support/temp_dir.h"
 
@@ -19,7 +20,7 @@ void WriteBytes(const std::wstring& path, const std::string& bytes) {
 }
 
 TEST(PageTextsTest, TitleMarkupTakesTheConfiguredValuesInOrder) {
-    CInstallContext context({}, L"");
+    CInstallContext context(ProxyRouter::Instance(), {}, L"");
     context.config[L"titlefont"] = L"黑体";
     context.config[L"titlesize"] = L"18";
     context.config[L"titlecolor"] = L"#336699";
@@ -31,7 +32,7 @@ TEST(PageTextsTest, TitleMarkupTakesTheConfiguredValuesInOrder) {
 }
 
 TEST(PageTextsTest, MissingValuesLeaveEmptyFields) {
-    CInstallContext context({}, L"");
+    CInstallContext context(ProxyRouter::Instance(), {}, L"");
     context.SetParam(L"comname", L"");
     context.SetParam(L"appid", L"qz");
     EXPECT_EQ(TitleMarkup(context), L"<font face='' size='' color=''></font>");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/path_ops.h"
+#include "download/proxy_router.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -49,7 +50,7 @@ TEST(PathPageLogic, ProposedInstallDirectory) {
     };
 #endif
     for (const auto& c : cases) {
-        CInstallContext context({}, L"");
+        CInstallContext context(ProxyRouter::Instance(), {}, L"");
         context.config[L"setuppath"] = c.setuppath;
         EXPECT_EQ(ProposeInstallDirectory(context, programs), c.shown) << c.setuppath;
         EXPECT_EQ(context.config[L"setuppath"], c.stored);
@@ -59,7 +60,7 @@ TEST(PathPageLogic, ProposedInstallDirectory) {
 class DirectoryChecks : public ::testing::Test {
   protected:
     ScopedTempDir temp;
-    CInstallContext context{{}, L""};
+    CInstallContext context{ProxyRouter::Instance(), {}, L""};
 #ifdef _WIN32
     const std::wstring missingRoot = L"Q:\\Target";
 #else
@@ -93,7 +94,7 @@ TEST_F(DirectoryChecks, FailuresInOrder) {
         {here, here, L"999999999999", L"所选安装目录所在盘的空间不足", false},
     };
     for (const auto& c : cases) {
-        CInstallContext fresh({}, L"");
+        CInstallContext fresh(ProxyRouter::Instance(), {}, L"");
         fresh.config[L"needsize"] = c.needsize;
         const DirectoryCheckResult result = CheckDirectories(fresh, c.install, c.download);
         EXPECT_FALSE(result.ok);

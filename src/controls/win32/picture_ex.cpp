@@ -1,6 +1,7 @@
 #include "controls/win32/picture_ex.h"
 
-#include "app/install_context.h"
+#include "app/install_log.h"
+#include "app/text_format.h"
 #include "controls/gif_reader.h"
 #include "controls/win32/memory_stream.h"
 
@@ -201,10 +202,11 @@ void CPictureEx::Stop() {
         if (ended != WAIT_OBJECT_0) {
             // The thread may still draw: it keeps the canvas (and its stop request) until it
             // ends, and the control lets go of it.
-            CInstallContext::Instance().Log(
-                L"CPictureEx: animation thread did not end within %d ms; its canvas is freed "
-                L"when it ends",
-                static_cast<int>(kStopBoundMs));
+            if (!logPath_.empty())
+                install_log::AppendLine(
+                    logPath_, text::Format(L"CPictureEx: animation thread did not end within %d "
+                                           L"ms; its canvas is freed when it ends",
+                                           static_cast<int>(kStopBoundMs)));
             canvas_.reset();
             return;
         }

@@ -4,6 +4,7 @@
 // dialog's busy animation).
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "controls/win32/picture_canvas.h"
 #include "platform/win32/subclassed_window.h"
@@ -17,6 +18,8 @@ class CPictureEx : public win32::SubclassedWindow {
     ~CPictureEx() override;
 
     bool SubclassDlgItem(HWND dialog, int controlId) { return AttachDlgItem(dialog, controlId); }
+    // The install log the control reports its troubles to; none until it is given.
+    void LogTo(std::wstring logPath) { logPath_ = std::move(logPath); }
     // The installer's own resource of type "GIF" with this id.
     bool LoadFromResource(int id);
     // Decodes the data and prepares the canvas; the window takes the picture's size.
@@ -48,4 +51,5 @@ class CPictureEx : public win32::SubclassedWindow {
     std::vector<controls::GifFrame> frames_;  // handed to the canvas once it exists
     std::shared_ptr<controls::PictureCanvas> canvas_;
     HANDLE thread_ = nullptr;
+    std::wstring logPath_;
 };

@@ -13,6 +13,7 @@ BOOL CInitDlg::OnInitDialog() {
     SendMessageW(Item(IDC_INIT_PROGRESS), EM_SETLIMITTEXT, 0, 0);
     // The busy animation plays on its own thread while the sequence blocks this one; the
     // control stops it when the dialog's windows are destroyed.
+    animation_.LogTo(context_.logPath);
     if (animation_.SubclassDlgItem(window_, IDC_INIT_ANIMATION) &&
         animation_.LoadFromResource(kBusyAnimation))
         animation_.Draw();

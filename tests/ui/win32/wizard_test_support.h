@@ -73,7 +73,7 @@ struct WizardEnvironment {
     WizardEnvironment();
     ScopedTempDir temp;
     FakeService fake;
-    CInstallContext context;
+    CInstallContext context{ProxyRouter::Instance()};
     CDownloadManager downloads{ProxyRouter::Instance()};
 };
 
