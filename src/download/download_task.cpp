@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -55,6 +56,7 @@ unsigned NextRandom() {
 struct BlockReceiver {
     std::string data;
     size_t limit = 0;
+    std::atomic<int64_t>* received = nullptr;  // the bytes so far, for the pace of the mirror
     const std::atomic<bool>* stop = nullptr;
     // HTTP only: the answer must be 206 naming exactly this Content-Range (or 200 when
     // the block is the whole file); judged when the headers are complete, so that a
@@ -73,6 +75,7 @@ size_t ReceiveBlockData(char* bytes, size_t size, size_t count, void* userData) 
     if (n > receiver->limit - receiver->data.size())
         return 0;
     receiver->data.append(bytes, n);
+    receiver->received->store(static_cast<int64_t>(receiver->data.size()));
     return n;
 }
 
@@ -121,8 +124,16 @@ long BlockTimeoutMs(const DownloadBlock& block) {
 
 }  // namespace
 
+// The block a thread is fetching; `active` and `block` are guarded by the block lock.
+struct CDownloadTask::Flight {
+    bool active = false;
+    BlockInFlight block;
+    std::atomic<int64_t> received{0};
+};
+
 struct CDownloadTask::RunState {
     CurlShare connections;
+    std::array<Flight, kThreadCount> flights;
     PartialDownload partial;
     std::atomic<bool> stop{false};
     std::atomic<int64_t> lastProgressMs{0};
@@ -168,8 +179,8 @@ bool CDownloadTask::Run() {
     try {
         for (int i = 0; i < kThreadCount; ++i) {
             ++run.threadsRunning;
-            threads.emplace_back([this, &run] {
-                BlockLoop(run);
+            threads.emplace_back([this, &run, i] {
+                BlockLoop(run, run.flights[static_cast<size_t>(i)]);
                 --run.threadsRunning;
             });
         }
@@ -181,6 +192,7 @@ bool CDownloadTask::Run() {
     const int64_t idleLimitMs = static_cast<int64_t>(limits.maxIdleSeconds) * 1000;
     while (run.threadsRunning > 0) {
         platform::SleepMilliseconds(kPollMilliseconds);
+        JudgePace(run);
         if (!run.stop && NowMilliseconds() - run.lastProgressMs > idleLimitMs)
             Fail(run, text::Format(L"Download\t文件%s下载失败，%d秒内没有块下载完成，停止下载",
                                    targetPath, limits.maxIdleSeconds));
@@ -262,27 +274,32 @@ bool CDownloadTask::TakeBlock(DownloadBlock& block, bool& allDone) {
     return true;
 }
 
-void CDownloadTask::BlockLoop(RunState& run) {
+void CDownloadTask::BlockLoop(RunState& run, Flight& flight) {
     while (!run.stop) {
         DownloadBlock block;
         bool allDone = false;
         if (TakeBlock(block, allDone)) {
             const int64_t startedMs = NowMilliseconds();
-            if (FetchBlock(block, run)) {
+            {
+                std::lock_guard<std::mutex> guard(BlockLock());
+                flight.block = BlockInFlight{block.mirror, block.Length(), 0, startedMs};
+                flight.received = 0;
+                flight.active = true;
+            }
+            const bool fetched = FetchBlock(block, run, flight.received);
+            if (fetched)
                 run.partial.MarkDone((block.start - 1) / kBlockSize);
-                std::vector<size_t> slow;
-                {
-                    std::lock_guard<std::mutex> guard(BlockLock());
+            {
+                std::lock_guard<std::mutex> guard(BlockLock());
+                flight.active = false;
+                if (fetched) {
                     ++completedBlocks;
                     deliveredBytes[block.mirror] += block.Length();
                     run.lastProgressMs = NowMilliseconds();
-                    slow =
-                        pace.Record(block.mirror, block.Length(), run.lastProgressMs - startedMs);
+                    pace.Record(block.mirror, block.Length(), run.lastProgressMs - startedMs);
                 }
-                for (const size_t mirror : slow)
-                    manager_->Log(L"Download\t服务器%s速度过慢，其余块改由其他服务器下载",
-                                  MirrorKey(mirrors[mirror]));
-            } else if (!run.stop && !Requeue(block)) {
+            }
+            if (!fetched && !run.stop && !Requeue(block)) {
                 Fail(run, text::Format(
                               L"Download\t文件%s下载失败，块(%09I64d-%09I64d)已失败%d次，停止下载",
                               targetPath, block.start, block.end, block.failures + 1));
@@ -292,6 +309,24 @@ void CDownloadTask::BlockLoop(RunState& run) {
         }
         platform::SleepMilliseconds(kPollMilliseconds);
     }
+}
+
+void CDownloadTask::JudgePace(RunState& run) {
+    std::vector<size_t> slow;
+    {
+        std::lock_guard<std::mutex> guard(BlockLock());
+        std::vector<BlockInFlight> flying;
+        for (Flight& flight : run.flights) {
+            if (!flight.active)
+                continue;
+            flying.push_back(flight.block);
+            flying.back().received = flight.received;
+        }
+        slow = pace.Judge(flying, NowMilliseconds());
+    }
+    for (const size_t mirror : slow)
+        manager_->Log(L"Download\t服务器%s速度过慢，其余块改由其他服务器下载",
+                      MirrorKey(mirrors[mirror]));
 }
 
 bool CDownloadTask::Requeue(DownloadBlock block) {
@@ -326,7 +361,8 @@ bool CDownloadTask::Fail(RunState& run, const std::wstring& message) {
     return false;
 }
 
-bool CDownloadTask::FetchBlock(const DownloadBlock& block, RunState& run) {
+bool CDownloadTask::FetchBlock(const DownloadBlock& block, RunState& run,
+                               std::atomic<int64_t>& received) {
     CDownloadManager& manager = *manager_;
     const UrlCredentials parts = SplitUrlCredentials(mirrors[block.mirror]);
     manager.Log(L"Download\t启动线程下载文件%s，块(%09I64d-%09I64d)", parts.url, block.start,
@@ -337,6 +373,7 @@ bool CDownloadTask::FetchBlock(const DownloadBlock& block, RunState& run) {
 
     BlockReceiver receiver;
     receiver.limit = static_cast<size_t>(block.Length());
+    receiver.received = &received;
     receiver.stop = &run.stop;
     receiver.data.reserve(receiver.limit);
     const std::string range =

@@ -3,6 +3,7 @@
 // Finished blocks go to their place in the package's partial file beside the target, which
 // becomes the target in one step when every block is in; memory use does not grow with
 // the file. A run that ends early leaves the partial file and its record for the next run.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -66,6 +67,7 @@ class CDownloadTask {
     std::function<void(int64_t)> onResumed;
 
   private:
+    struct Flight;
     struct RunState;
 
     CDownloadManager* manager_;
@@ -77,8 +79,11 @@ class CDownloadTask {
     // The next block to fetch: a failed one first, then a new one. False when none is
     // left to hand out (either all are done or the rest are in flight).
     bool TakeBlock(DownloadBlock& block, bool& allDone);
-    void BlockLoop(RunState& run);
-    bool FetchBlock(const DownloadBlock& block, RunState& run);
+    void BlockLoop(RunState& run, Flight& flight);
+    // `received` follows the bytes of the block received so far.
+    bool FetchBlock(const DownloadBlock& block, RunState& run, std::atomic<int64_t>& received);
+    // Finds the mirrors that became slow, from the finished blocks and those in flight.
+    void JudgePace(RunState& run);
     // Puts a failed block back at the tail of pending, on another mirror; false when the
     // block has failed too often.
     bool Requeue(DownloadBlock block);

@@ -16,7 +16,8 @@ std::vector<size_t> Feed(MirrorPace& pace, const std::vector<int64_t>& times, in
     std::vector<size_t> reported;
     for (int i = 0; i < blocks; ++i) {
         const size_t mirror = static_cast<size_t>(i) % times.size();
-        for (const size_t slow : pace.Record(mirror, kBlock, times[mirror]))
+        pace.Record(mirror, kBlock, times[mirror]);
+        for (const size_t slow : pace.Judge({}, 0))
             reported.push_back(slow);
     }
     return reported;
@@ -50,6 +51,71 @@ TEST(MirrorPace, TheFirstBlocksDoNotDecide) {
     MirrorPace pace;
     pace.Reset(2);
     EXPECT_TRUE(Feed(pace, {400, 4000}, static_cast<int>(MirrorPace::kWindow / 2) - 1).empty());
+}
+
+// Blocks still in flight judge a mirror before any of its blocks has finished: ten blocks of
+// the fast mirror (mirror 0) took 100 ms each; the blocks of mirror 1 are in flight since
+// the clock's start.
+TEST(MirrorPace, BlocksInFlightJudgeAMirrorBeforeItsFirstBlockEnds) {
+    struct Case {
+        const char* label;
+        std::vector<BlockInFlight> flying;
+        int64_t nowMs;
+        bool slow;
+    };
+    const BlockInFlight trickle{1, kBlock, kBlock / 40, 0};  // a fortieth in 1 s
+    const BlockInFlight nothingYet{1, kBlock, 0, 0};
+    // At the slow share of the fast mirror's rate a whole block takes 400 ms: a block in
+    // flight for longer is slower than that share, however much of it has come.
+    const Case cases[] = {
+        {"no block of it in flight", {}, 1000, false},
+        {"two blocks trickling", {trickle, trickle}, 1000, true},
+        {"two blocks with no byte yet", {nothingYet, nothingYet}, 1000, true},
+        {"a single block says little", {trickle}, 1000, false},
+        {"younger than a block at the slow share", {nothingYet, nothingYet}, 390, false},
+        {"nearly through at the slow share",
+         {{1, kBlock, kBlock - 1, 0}, {1, kBlock, kBlock - 1, 0}},
+         400,
+         true},
+        {"blocks of the fast mirror itself", {{0, kBlock, 0, 0}, {0, kBlock, 0, 0}}, 1000, false},
+    };
+    for (const Case& c : cases) {
+        MirrorPace pace;
+        pace.Reset(2);
+        for (int i = 0; i < 10; ++i)
+            pace.Record(0, kBlock, 100);
+        const std::vector<size_t> slow = pace.Judge(c.flying, c.nowMs);
+        EXPECT_EQ(slow, c.slow ? std::vector<size_t>{1} : std::vector<size_t>{}) << c.label;
+        EXPECT_EQ(pace.IsSlow(1), c.slow) << c.label;
+        EXPECT_FALSE(pace.IsSlow(0)) << c.label;
+        // Reported once.
+        EXPECT_TRUE(pace.Judge(c.flying, c.nowMs).empty()) << c.label;
+    }
+}
+
+// Finished blocks of the slow mirror and blocks in flight are judged together: its blocks
+// that did finish at a fair pace outweigh one stuck block.
+TEST(MirrorPace, FinishedBlocksOfTheMirrorCountBesideThoseInFlight) {
+    MirrorPace pace;
+    pace.Reset(2);
+    for (int i = 0; i < 10; ++i) {
+        pace.Record(0, kBlock, 100);
+        pace.Record(1, kBlock, 120);
+    }
+    const BlockInFlight stuck{1, kBlock, 0, 0};
+    EXPECT_TRUE(pace.Judge({stuck, stuck}, 5000).empty());
+    EXPECT_FALSE(pace.IsSlow(1));
+}
+
+// Before half a window of blocks, counting those in flight, nothing is decided.
+TEST(MirrorPace, TooFewBlocksInFlightDoNotDecide) {
+    MirrorPace pace;
+    pace.Reset(2);
+    for (int i = 0; i < 5; ++i)
+        pace.Record(0, kBlock, 100);
+    const BlockInFlight stuck{1, kBlock, 0, 0};
+    EXPECT_TRUE(pace.Judge({stuck, stuck, stuck, stuck}, 5000).empty());
+    EXPECT_EQ(pace.Judge({stuck, stuck, stuck, stuck, stuck}, 5000), std::vector<size_t>{1});
 }
 
 TEST(MirrorPace, BlocksOfASlowMirrorAreDealtToTheOthersInTurn) {
