@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -21,6 +23,28 @@ bool ParseNumber(const std::string& text, uint64_t& value) {
         value = value * 10 + static_cast<uint64_t>(c - '0');
     }
     return true;
+}
+
+// Last-Modified and ETag from the file's time and size: a client resuming a download can
+// tell a file replaced under the same name. Empty when the time cannot be read.
+void SetValidators(const std::string& path, uint64_t size, httplib::Response& response) {
+    std::error_code ec;
+    const auto written = std::filesystem::last_write_time(path, ec);
+    if (ec)
+        return;
+    const auto system = std::chrono::file_clock::to_sys(written);
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(
+        std::chrono::time_point_cast<std::chrono::system_clock::duration>(system));
+    std::tm utc{};
+    char date[64];
+    if (gmtime_r(&seconds, &utc) == nullptr ||
+        std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &utc) == 0)
+        return;
+    response.set_header("Last-Modified", date);
+    const auto nanoseconds =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(system.time_since_epoch()).count();
+    response.set_header("ETag",
+                        "\"" + std::to_string(size) + "-" + std::to_string(nanoseconds) + "\"");
 }
 
 }  // namespace
@@ -152,6 +176,7 @@ void FileMirror::Handle(const httplib::Request& request, httplib::Response& resp
         note = "not readable";
         return;
     }
+    SetValidators(path, size, response);
     uint64_t first = 0;
     uint64_t last = size ? size - 1 : 0;
     const RangeKind kind = request.has_header("Range")

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
+#include <filesystem>
+
 #include "file_mirror.h"
 #include "live_service.h"
 
@@ -81,6 +84,33 @@ TEST_F(Mirror, HeadReportsEachFilesSize) {
         EXPECT_EQ(result->get_header_value("Content-Length"), std::to_string(c.size)) << c.path;
         EXPECT_TRUE(result->body.empty());
     }
+}
+
+// A file replaced under the same name and size gets another ETag, and every answer for
+// the same file the same one, so that a download resumed over ranges is not assembled from
+// two versions.
+TEST_F(Mirror, AnswersNameTheFileVersion) {
+    const std::string path = "/app/agree.txt" + Query();
+    const auto before = client_.Head(path.c_str());
+    const auto ranged = client_.Get(path.c_str(), {{"Range", "bytes=0-3"}});
+    ASSERT_TRUE(before && ranged);
+    const std::string etag = before->get_header_value("ETag");
+    EXPECT_EQ(etag.front(), '"');
+    EXPECT_EQ(etag.back(), '"');
+    EXPECT_EQ(ranged->status, 206);
+    EXPECT_EQ(ranged->get_header_value("ETag"), etag);
+    EXPECT_EQ(ranged->get_header_value("Last-Modified"), before->get_header_value("Last-Modified"));
+    EXPECT_NE(before->get_header_value("Last-Modified").find(" GMT"), std::string::npos);
+
+    const std::string file = live_.FilesDir() + "/app/agree.txt";
+    WriteFile(file, "another license");  // the same 15 bytes
+    const auto stamp = std::filesystem::last_write_time(file) + std::chrono::seconds(5);
+    std::filesystem::last_write_time(file, stamp);
+    const auto after = client_.Head(path.c_str());
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->get_header_value("Content-Length"), "15");
+    EXPECT_NE(after->get_header_value("ETag"), etag);
+    EXPECT_NE(after->get_header_value("Last-Modified"), before->get_header_value("Last-Modified"));
 }
 
 TEST_F(Mirror, RangedGetsAnswerExactlyTheBytesAsked) {

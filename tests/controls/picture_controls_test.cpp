@@ -275,7 +275,7 @@ TEST_F(PictureWindowTest, ThreadPastTheStopBoundKeepsItsCanvas) {
     const ClientPixels empty(picture_.Handle());
     EXPECT_TRUE(Near(empty.At(50, 60), {255, 0, 255}));
 
-    std::ifstream log(std::filesystem::path(logPath));
+    std::ifstream log{std::filesystem::path(logPath)};
     const std::string text{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
     EXPECT_NE(text.find("animation thread did not end within 5000 ms"), std::string::npos);
 

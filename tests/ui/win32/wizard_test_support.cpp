@@ -167,7 +167,8 @@ std::vector<std::string> FakeService::Actions() const {
     return actions;
 }
 
-WizardEnvironment::WizardEnvironment() : context({}, temp / L"Install.log") {
+WizardEnvironment::WizardEnvironment()
+    : context(ProxyRouter::Instance(), {}, temp / L"Install.log") {
     context.serverList = {fake.service.WideHostPort()};
     downloads.serverHosts = {fake.mirror.WideHostPort()};
     downloads.serverHttp = {L"Y"};

@@ -73,7 +73,7 @@ struct WizardEnvironment {
     WizardEnvironment();
     ScopedTempDir temp;
     FakeService fake;
-    CInstallContext context{ProxyRouter::Instance()};
+    CInstallContext context;
     CDownloadManager downloads{ProxyRouter::Instance()};
 };
 
