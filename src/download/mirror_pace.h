@@ -19,8 +19,11 @@ struct BlockInFlight {
 class MirrorPace {
   public:
     static constexpr size_t kWindow = 20;  // latest blocks judged
-    // A mirror is slow below this share of the median block rate of the others.
-    static constexpr double kSlowShare = 0.25;
+    // A mirror is slow below this share of the median block rate of the others. Not a
+    // quarter: an FTP mirror, whose every block costs a connection of its own, delivers
+    // blocks at about that share of an HTTP mirror's rate and still carries a third of the
+    // bytes.
+    static constexpr double kSlowShare = 0.125;
 
     void Reset(size_t mirrorCount);
     // Notes a finished block of `bytes` that took `milliseconds`.

@@ -32,6 +32,8 @@ TEST(MirrorPace, OnlyAMirrorFarBelowTheMedianIsSlow) {
     const Case cases[] = {
         {"equally fast", {400, 400}, {}},
         {"somewhat slower", {400, 1000}, {}},
+        // An FTP mirror's blocks each cost a connection of their own: it still helps.
+        {"a quarter of the speed", {400, 1600}, {}},
         {"a tenth of the speed", {400, 4000}, {1}},
         {"three mirrors, one slow", {400, 450, 5000}, {2}},
     };
@@ -65,17 +67,17 @@ TEST(MirrorPace, BlocksInFlightJudgeAMirrorBeforeItsFirstBlockEnds) {
     };
     const BlockInFlight trickle{1, kBlock, kBlock / 40, 0};  // a fortieth in 1 s
     const BlockInFlight nothingYet{1, kBlock, 0, 0};
-    // At the slow share of the fast mirror's rate a whole block takes 400 ms: a block in
+    // At the slow share of the fast mirror's rate a whole block takes 800 ms: a block in
     // flight for longer is slower than that share, however much of it has come.
     const Case cases[] = {
         {"no block of it in flight", {}, 1000, false},
         {"two blocks trickling", {trickle, trickle}, 1000, true},
         {"two blocks with no byte yet", {nothingYet, nothingYet}, 1000, true},
         {"a single block says little", {trickle}, 1000, false},
-        {"younger than a block at the slow share", {nothingYet, nothingYet}, 390, false},
+        {"younger than a block at the slow share", {nothingYet, nothingYet}, 790, false},
         {"nearly through at the slow share",
          {{1, kBlock, kBlock - 1, 0}, {1, kBlock, kBlock - 1, 0}},
-         400,
+         800,
          true},
         {"blocks of the fast mirror itself", {{0, kBlock, 0, 0}, {0, kBlock, 0, 0}}, 1000, false},
     };
