@@ -57,8 +57,8 @@ SetupResults RunSetupPrograms(InstallStepContext& step) {
             step.journal.Log(text::Format(L"%s 后台安装完毕", record.fileName));
             if (code == kSetupExitRestartRequired || code == kSetupExitRestartInitiated) {
                 results.restartRequested = true;
-                step.journal.Log(text::Format(L"%s 要求重新启动计算机（退出码%u）",
-                                              record.fileName, code));
+                step.journal.Log(
+                    text::Format(L"%s 要求重新启动计算机（退出码%u）", record.fileName, code));
             }
         } else if (step.Cancelled()) {
             step.journal.Log(text::Format(L"%s 仍在后台安装，不再等待", record.fileName));

@@ -7,15 +7,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "app/path_ops.h"
 #include "download/file_digest.h"
 #include "download/partial_download.h"
-#include "download/resume_record.h"
 #include "download/proxy_router.h"
+#include "download/resume_record.h"
 #include "install/download_prefix.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
@@ -302,8 +302,8 @@ TEST_F(InstallEngineTest, ACancelledDownloadKeepsItsBlocksForTheNextRun) {
         std::string text;
         ResumeRecord record;
         return platform::ReadWholeFile(PartialDownload::RecordPath(target), text) &&
-               ParseResumeRecord(text, CDownloadTask::kBlockSize, record) &&
-               !record.done.empty() && record.done[0];
+               ParseResumeRecord(text, CDownloadTask::kBlockSize, record) && !record.done.empty() &&
+               record.done[0];
     };
 
     {

@@ -91,9 +91,7 @@ class RecordingEvents : public IInstallEvents {
     void StepEnded(InstallStep step, const std::wstring& name) override {
         Record(L"end:" + StepName(step) + (name.empty() ? L"" : L":" + name));
     }
-    void RunEnded(RunOutcome outcome) override {
-        Record(L"end:run:" + OutcomeName(outcome));
-    }
+    void RunEnded(RunOutcome outcome) override { Record(L"end:run:" + OutcomeName(outcome)); }
     RuntimeChoice ChosenRuntime() override { return choice; }
 
   private:

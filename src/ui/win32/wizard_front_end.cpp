@@ -44,4 +44,3 @@ void WizardFrontEnd::RunWizard(CInstallContext& context) {
 void WizardFrontEnd::ShowMessage(CInstallContext&, const std::wstring& text) {
     win32::ShowAppMessage(nullptr, text, MB_OK);
 }
-
