@@ -20,6 +20,7 @@ import os
 import re
 import select
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -152,19 +153,20 @@ class WindowsWizardTest(win.DemoInstallChecks, unittest.TestCase):
         self.driver.closed(box)
         return box
 
-    def button_state(self, sheet, name):
+    def button_state(self, sheet, name, driver=None):
         """(enabled, shown) of a wizard button; a button the sheet lacks is not shown."""
         ids = {"back": 0x3023, "next": 0x3024, "finish": 0x3025, "help": 9}
         try:
-            enabled, visible, _ = self.driver.state(sheet, ids[name])
+            enabled, visible, _ = (driver or self.driver).state(sheet, ids[name])
         except DriverError:
             return False, False
         return enabled, visible
 
-    def wait_buttons(self, sheet, **expected):
+    def wait_buttons(self, sheet, driver=None, **expected):
         """Waits until the named wizard buttons are usable (shown and enabled) or not."""
         def matches():
-            return all((all(self.button_state(sheet, n))) == usable for n, usable in expected.items())
+            return all((all(self.button_state(sheet, n, driver))) == usable
+                       for n, usable in expected.items())
         poll(matches, "wizard buttons %s" % expected)
 
     # -- the whole install through the wizard
@@ -401,6 +403,7 @@ class WindowsWizardTest(win.DemoInstallChecks, unittest.TestCase):
     def finish(self, driver, sheet):
         """Waits for the finish page and presses Finish; the installer's exit code."""
         driver.wait_page(sheet, PAGE % 4, 300)
+        self.wait_buttons(sheet, driver, finish=True)
         driver.press(sheet, "finish")
         return driver.wait_exit()
 
@@ -412,18 +415,28 @@ class WindowsWizardTest(win.DemoInstallChecks, unittest.TestCase):
         sheet, page = self.through_to_page3(d, inst, downloads)
         d.press(sheet, "next")
 
-        # Cancel early in the data package: at the speed cap it takes many seconds more.
+        # Once the data package is part-way, both mirrors are frozen: its transfers hang, so
+        # the download is surely still running when the cancel comes, however fast it was.
         def data_row_progress():
             rows = {row[0]: row for row in d.list_rows(page, 1014)}
             return float(rows.get("qz-data.zip", ["", "", "0"])[2] or 0)
-        poll(lambda: 0 < data_row_progress() < 30, "qz-data.zip part-way downloaded",
+        poll(lambda: 0 < data_row_progress() < 80, "qz-data.zip part-way downloaded",
              show=data_row_progress)
+        mirrors = [self.servers.processes[name].pid for name in ("http", "ftp")]
+        for pid in mirrors:
+            os.kill(pid, signal.SIGSTOP)
+            self.addCleanup(os.kill, pid, signal.SIGCONT)
         d.press(sheet, "cancel")
         self.answer_message_box(CONFIRM_CANCEL, IDYES)
+        # The hanging transfers are given up: the process ends while the mirrors stay frozen.
         self.assertEqual(d.wait_exit(), EXIT_CANCELLED)
+        for pid in mirrors:
+            os.kill(pid, signal.SIGCONT)
 
         # The transfers stopped with the process: part of the file, recorded for a later run.
-        self.assertFalse(os.path.exists(data), "the data package finished despite the cancel")
+        log_lines = win.e2e.log_messages(win.e2e.read_log(self.log_path)[0])
+        self.assertFalse(os.path.exists(data), "the data package finished despite the cancel: %s"
+                         % [line for line in log_lines if "Download" not in line][-30:])
         blocks = win.e2e.resume_record_blocks(data + ".resume")
         self.assertTrue(any(blocks), "no block recorded")
         self.assertFalse(all(blocks), "every block recorded")

@@ -32,13 +32,11 @@ void WizardFrontEnd::RunWizard(CInstallContext& context) {
     auto sheet = std::make_unique<CMainSheet>(context, CDownloadManager::Instance());
     sheet->DoModal();
     CPage3& page3 = sheet->Page3();
-    if (page3.RunInProgress()) {
-        // The cancel has reached the run; the pages' data stay until it has stopped.
-        context.LogText(L"安装已取消");
-        page3.WaitForRunEnd();
-    }
+    // After a cancel the run stops promptly; the pages' data stay until it has.
+    page3.WaitForRunEnd();
     exitCode_ = page3.ExitCode();
-    context.LogText(text::Format(L"ExitCode	%d", exitCode_));
+    if (exitCode_ == kExitUserCancelled)
+        context.LogText(L"安装已取消");
 }
 
 void WizardFrontEnd::ShowMessage(CInstallContext&, const std::wstring& text) {
