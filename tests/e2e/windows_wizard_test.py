@@ -429,7 +429,9 @@ class WindowsWizardTest(win.DemoInstallChecks, unittest.TestCase):
         d.press(sheet, "cancel")
         self.answer_message_box(CONFIRM_CANCEL, IDYES)
         # The hanging transfers are given up: the process ends while the mirrors stay frozen.
-        self.assertEqual(d.wait_exit(), EXIT_CANCELLED)
+        # The bound is generous: closing an idle FTP control connection waits for the frozen
+        # server's answer to QUIT up to libcurl's response time-out (two minutes).
+        self.assertEqual(d.wait_exit(300), EXIT_CANCELLED)
         for pid in mirrors:
             os.kill(pid, signal.SIGCONT)
 
