@@ -25,7 +25,10 @@ int main(int argc, char** argv) {
     const DWORD length = GetEnvironmentVariableA("QZ_DEMO_SETUP_SECONDS", value, sizeof(value));
     const int seconds = length > 0 && length < sizeof(value) ? std::atoi(value) : 2;
     Sleep(static_cast<DWORD>(seconds > 0 ? seconds : 2) * 1000);
-    return 0;
+    // And lets it end as a setup program that needs a restart does (3010).
+    char code[16] = {};
+    const DWORD codeLength = GetEnvironmentVariableA("QZ_DEMO_SETUP_EXIT", code, sizeof(code));
+    return codeLength > 0 && codeLength < sizeof(code) ? std::atoi(code) : 0;
 #else
     (void)argc;
     (void)argv;

@@ -45,8 +45,7 @@ int main() {
         WizardFrontEnd frontEnd;
         CInstallApp app(CInstallContext::Instance(), frontEnd);
         app.InitInstance(commandTail);
-        frontEnd.EndProcessIfAbandoned();
-        return 0;
+        return frontEnd.ExitCode();
     }
 #endif
     ConsoleFrontEnd frontEnd;

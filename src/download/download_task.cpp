@@ -193,6 +193,8 @@ bool CDownloadTask::Run() {
     while (run.threadsRunning > 0) {
         platform::SleepMilliseconds(kPollMilliseconds);
         JudgePace(run);
+        if (!run.stop && cancel != nullptr && cancel->load())
+            Fail(run, text::Format(L"Download\t文件%s下载已取消", targetPath));
         if (!run.stop && NowMilliseconds() - run.lastProgressMs > idleLimitMs)
             Fail(run, text::Format(L"Download\t文件%s下载失败，%d秒内没有块下载完成，停止下载",
                                    targetPath, limits.maxIdleSeconds));

@@ -63,6 +63,9 @@ class CDownloadTask {
     std::vector<std::string> mirrors;
     std::vector<std::string> validators;  // per mirror, from its size probe
     DownloadLimits limits;
+    // When set and true, the run stops: the transfers in flight end, and the blocks
+    // completed so far stay in the partial file for a later run.
+    const std::atomic<bool>* cancel = nullptr;
     // Told the bytes taken over from an earlier run, before the first block is fetched.
     std::function<void(int64_t)> onResumed;
 

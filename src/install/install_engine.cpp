@@ -43,6 +43,10 @@ void InstallEngine::Wait() {
         worker_.join();
 }
 
+void InstallEngine::Cancel() {
+    cancelled_.store(true);
+}
+
 std::vector<std::wstring> InstallEngine::DownloadedPackages() const {
     std::lock_guard<std::mutex> guard(failedLock_);
     return downloaded_;
@@ -171,13 +175,23 @@ void InstallEngine::AddMirrors(CDownloadTask& task, const PackageEntry& entry) {
 }
 
 void InstallEngine::InstallThreadProc() {
-    InstallStepContext step{context_, plan_, journal_};
+    InstallStepContext step{context_, plan_, journal_, &cancelled_};
     ProtectExistingFiles(step, heldFiles_);
     // Before the progress tick reads the tasks: this may turn a present file into a download.
     VerifyPresentPackages();
     journal_.BeginStep(InstallStep::Download);
     DownloadAll();
     journal_.EndStep(InstallStep::Download);
+    // A cancelled run changes nothing more in the install directory: what is downloaded
+    // stays for the next run, and the held files go back as they were.
+    const auto endCancelled = [&] {
+        ReleaseProtectedFiles(step, heldFiles_);
+        journal_.EndRun(RunOutcome::Cancelled);
+    };
+    if (cancelled_) {
+        endCancelled();
+        return;
+    }
     // Packages of skipped entries are missing on purpose: only packages of the run count.
     const auto addFailedOfRun = [&](const std::vector<std::wstring>& names) {
         for (const auto& name : names) {
@@ -186,7 +200,17 @@ void InstallEngine::InstallThreadProc() {
         }
     };
     addFailedOfRun(ExtractPackages(step, heldFiles_));
-    addFailedOfRun(RunSetupPrograms(step));
+    if (cancelled_) {
+        endCancelled();
+        return;
+    }
+    const SetupResults setup = RunSetupPrograms(step);
+    addFailedOfRun(setup.notStarted);
+    restartRequested_ = setup.restartRequested;
+    if (cancelled_) {
+        endCancelled();
+        return;
+    }
     platform::SleepMilliseconds(settleMilliseconds);
     journal_.BeginStep(InstallStep::Configuration);
     ReleaseProtectedFiles(step, heldFiles_);
@@ -197,7 +221,10 @@ void InstallEngine::InstallThreadProc() {
     journal_.BeginStep(InstallStep::Registration);
     RegisterInstallation(step);
     journal_.EndStep(InstallStep::Registration);
-    journal_.EndRun(FailedFiles().empty() ? RunOutcome::Installed : RunOutcome::PackagesFailed);
+    if (!FailedFiles().empty())
+        journal_.EndRun(RunOutcome::PackagesFailed);
+    else
+        journal_.EndRun(restartRequested_ ? RunOutcome::RestartRequired : RunOutcome::Installed);
 }
 
 // A file already in the download directory is taken on its name alone only when the service
@@ -229,7 +256,10 @@ void InstallEngine::VerifyPresentPackages() {
 
 void InstallEngine::DownloadAll() {
     for (const std::wstring& key : packageNames_) {
+        if (cancelled_)
+            return;
         CDownloadTask& task = downloads_.Task(key);
+        task.cancel = &cancelled_;
         const std::wstring target = text::SystemToWide(task.targetPath);
         task.onResumed = [this, &task](int64_t bytes) {
             journal_.Log(

@@ -3,6 +3,7 @@
 // their mirrors (on the calling thread), then a worker thread downloads every task and
 // runs the installation steps in their fixed order. It owns its package list and its
 // log, and reports through IInstallEvents.
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -28,6 +29,10 @@ class InstallEngine {
     void StartInstall();
     // Blocks until the worker has ended.
     void Wait();
+    // Asks the run to stop (from any thread): the transfers end promptly, keeping the
+    // blocks they completed for the next run, the setup programs are no longer waited for,
+    // and nothing further is installed or registered. The run ends with Cancelled.
+    void Cancel();
 
     // Packages that could not be downloaded, archives that could not be opened or of which
     // an entry could not be extracted, and setup programs that could not be started.
@@ -64,6 +69,8 @@ class InstallEngine {
     InstallPlan plan_;                        // confined by StartInstall before the worker starts
     const std::wstring versionCaption_;
     CProtectedFiles heldFiles_;
+    std::atomic<bool> cancelled_{false};
+    bool restartRequested_ = false;  // worker thread only
     std::thread worker_;
     mutable std::mutex failedLock_;  // guards failedFiles_ and downloaded_
     std::vector<std::wstring> failedFiles_;

@@ -13,7 +13,10 @@ enum class RuntimeChoice { Default, Net20, Net40 };
 // per archive and per setup program, named by it.
 enum class InstallStep { Download, Extraction, Setup, Configuration, Registration };
 
-enum class RunOutcome { Installed, PackagesFailed };
+// How a run ended. RestartRequired: installed, and a setup program asked for a restart
+// (which the installer passes on and never performs). Cancelled: the user stopped it;
+// what was downloaded so far stays for the next run.
+enum class RunOutcome { Installed, RestartRequired, PackagesFailed, Cancelled };
 
 // One package of the run as the install log's summary lists it: file name, size [kB],
 // progress [%], speed [kB/s], time [s], remaining [s], version.

@@ -17,6 +17,12 @@ bool FetchPlan(CInstallContext& context, const std::wstring& netver, InstallPlan
     return true;
 }
 
+std::wstring InstalledVersion(const std::wstring& requested, const ServiceRecordList& versions) {
+    if (!requested.empty() || versions.empty())
+        return requested;
+    return FieldOf(versions.front(), L"ver");
+}
+
 bool PreparePlan(CInstallContext& context, const std::wstring& requestedNetver, int osCode,
                  InstallPlan& plan, std::wstring& errorText) {
     ServiceRecordList versions;
@@ -25,6 +31,7 @@ bool PreparePlan(CInstallContext& context, const std::wstring& requestedNetver, 
         errorText = resultText;
         return false;
     }
+    context.SetParam(L"DisplayVersion", InstalledVersion(context.GetParam(L"--ver"), versions));
     const std::wstring netver =
         requestedNetver.empty() ? DefaultNetVersion(osCode) : requestedNetver;
     return FetchPlan(context, netver, plan, errorText);

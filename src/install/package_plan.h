@@ -14,8 +14,14 @@ std::wstring DefaultNetVersion(int osCode);
 bool FetchPlan(CInstallContext& context, const std::wstring& netver, InstallPlan& plan,
                std::wstring& errorText);
 
+// The version the run installs, as the uninstall entry shows it: the one asked for with
+// --ver, otherwise the first of the "getver" records (the catalog lists the current
+// version first).
+std::wstring InstalledVersion(const std::wstring& requested, const ServiceRecordList& versions);
+
 // What the download page does when it opens: "getver", the default generation (or the
-// one given), then the plan. False with the error text when a request failed.
+// one given), then the plan, and the installed version as the parameter DisplayVersion.
+// False with the error text when a request failed.
 bool PreparePlan(CInstallContext& context, const std::wstring& requestedNetver, int osCode,
                  InstallPlan& plan, std::wstring& errorText);
 

@@ -38,20 +38,35 @@ void StartAll(InstallStepContext& step, std::vector<SetupProcessRecord>& started
 
 }  // namespace
 
-std::vector<std::wstring> RunSetupPrograms(InstallStepContext& step) {
+SetupResults RunSetupPrograms(InstallStepContext& step) {
     std::vector<SetupProcessRecord> started;
-    std::vector<std::wstring> notStarted;
-    StartAll(step, started, notStarted);
+    SetupResults results;
+    StartAll(step, started, results.notStarted);
     for (const auto& record : started)
         platform::RaiseProcessWindows(record.process.Id());
 
     for (auto& record : started) {
+        if (step.Cancelled())
+            break;
         step.journal.BeginStep(InstallStep::Setup, record.fileName);
-        while (record.process.Wait(kWaitSliceMilliseconds) == platform::WaitResult::TimedOut)
+        while (record.process.Wait(kWaitSliceMilliseconds) == platform::WaitResult::TimedOut &&
+               !step.Cancelled())
             continue;
-        step.journal.Log(text::Format(L"%s 后台安装完毕", record.fileName));
+        uint32_t code = 0;
+        if (record.process.ExitCode(code)) {
+            step.journal.Log(text::Format(L"%s 后台安装完毕", record.fileName));
+            if (code == kSetupExitRestartRequired || code == kSetupExitRestartInitiated) {
+                results.restartRequested = true;
+                step.journal.Log(
+                    text::Format(L"%s 要求重新启动计算机（退出码%u）", record.fileName, code));
+            }
+        } else if (step.Cancelled()) {
+            step.journal.Log(text::Format(L"%s 仍在后台安装，不再等待", record.fileName));
+        } else {
+            step.journal.Log(text::Format(L"%s 后台安装完毕", record.fileName));
+        }
         record.process.Close();
         step.journal.EndStep(InstallStep::Setup, record.fileName);
     }
-    return notStarted;
+    return results;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Runs the setup programs of the plan: all are started hidden in the install directory,
 // then waited for one after the other.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,17 @@ std::vector<std::wstring> SplitWindowsCommandLine(const std::wstring& commandLin
 // The quoted program path, a blank and the parameters as they are.
 std::wstring BuildSetupCommandLine(const std::wstring& setupPath, const std::wstring& parameters);
 
+// Exit codes by which a setup program asks for a restart (the Windows Installer ones).
+inline constexpr uint32_t kSetupExitRestartRequired = 3010;
+inline constexpr uint32_t kSetupExitRestartInitiated = 1641;
+
+struct SetupResults {
+    std::vector<std::wstring> notStarted;  // "filename" of every program that could not start
+    bool restartRequested = false;         // a program ended with 3010 or 1641
+};
+
 // A program that cannot be started is logged and skipped; the others still run. The
-// step Setup begins and ends around the wait for each program.
-// Returns the "filename" of every program that could not be started.
-std::vector<std::wstring> RunSetupPrograms(InstallStepContext& step);
+// step Setup begins and ends around the wait for each program. A cancelled run stops
+// waiting: the programs already started are left to finish on their own, since cutting a
+// setup program off halfway could leave its product broken.
+SetupResults RunSetupPrograms(InstallStepContext& step);

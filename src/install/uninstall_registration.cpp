@@ -1,9 +1,13 @@
 #include "install/uninstall_registration.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cwctype>
+#include <vector>
 
 #include "app/path_ops.h"
 #include "app/text_compare.h"
+#include "platform/directory.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "platform/text_codec.h"
@@ -26,7 +30,42 @@ std::wstring UninstallerPath(const std::wstring& dir) {
     return dir + kPathSeparator + kUninstaller;
 }
 
+// Links are not followed: what they point at is not part of the installation, and a link
+// to a parent would never end. Deeper levels than any real installation are not counted.
+int64_t TreeBytes(const std::wstring& dir, int depth) {
+    std::vector<platform::DirectoryEntry> entries;
+    if (depth > 64 || !platform::ListDirectory(dir, L"*", entries))
+        return 0;
+    int64_t total = 0;
+    for (const auto& entry : entries) {
+        if (entry.isSymlink)
+            continue;
+        const std::wstring path = dir + kPathSeparator + entry.name;
+        if (entry.isDirectory) {
+            total += TreeBytes(path, depth + 1);
+            continue;
+        }
+        platform::File file;
+        if (file.Open(path, platform::File::Mode::Read))
+            total += std::max<int64_t>(0, file.Size());
+    }
+    return total;
+}
+
 }  // namespace
+
+uint32_t DirectorySizeKiB(const std::wstring& dir) {
+    const int64_t kib = (TreeBytes(dir, 0) + 1023) / 1024;
+    return static_cast<uint32_t>(std::min<int64_t>(kib, UINT32_MAX));
+}
+
+std::wstring QuietUninstallString(const ServiceRecord& company, const std::wstring& uninstaller) {
+    const auto given = company.find(L"QuietUninstallSwitch");
+    const std::wstring silentSwitch = given == company.end() ? L"/SILENT" : given->second;
+    if (silentSwitch.empty())
+        return {};
+    return text::Format(L"\"%s\" %s", uninstaller, silentSwitch);
+}
 
 std::wstring InstallRecordPath(const std::wstring& uninstallDir) {
     return uninstallDir + kPathSeparator + L"install.ini";
@@ -93,11 +132,17 @@ void RegisterInstallation(InstallStepContext& step) {
     }
     platform::UninstallEntry entry;
     entry.displayName = FieldOf(company, L"DisplayName");
+    entry.displayVersion = context.GetParam(L"DisplayVersion");
     entry.installDate = FieldOf(company, L"InstallDate");
     entry.publisher = FieldOf(company, L"Publisher");
     entry.installLocation = setupDir;
     entry.uninstallString = text::Format(L"\"%s\"", uninstaller);
-    entry.quietUninstallString = text::Format(L"\"%s\" /SILENT", uninstaller);
+    entry.quietUninstallString = QuietUninstallString(company, uninstaller);
+    // The last step of the run: everything the installation put there is in place.
+    entry.estimatedSize = DirectorySizeKiB(setupDir);
+    // The installer can neither change nor repair an installation; only remove it.
+    entry.noModify = 1;
+    entry.noRepair = 1;
     const std::wstring keyName = entry.displayName + L"_is1";
     if (!platform::WriteUninstallEntry(keyName, entry))
         context.Log(L"注册卸载信息失败：%s", platform::UninstallEntryLocation(keyName));

@@ -32,6 +32,9 @@ class Process {
     // terminal (Linux). False when it cannot be started.
     bool Start(const ProcessCommand& command, const std::wstring& workingDirectory);
     WaitResult Wait(unsigned milliseconds);
+    // The program's exit code once a wait has seen it end; false before that (or when the
+    // system cannot tell, or a signal ended it).
+    bool ExitCode(uint32_t& code) const;
     uint32_t Id() const { return processId_; }
     uint32_t ThreadId() const { return threadId_; }
     bool IsStarted() const;
@@ -43,6 +46,7 @@ class Process {
     uint32_t processId_ = 0;
     uint32_t threadId_ = 0;
     bool reaped_ = false;  // Linux: the child's exit status was collected
+    int status_ = 0;       // Linux: that status, as waitpid gave it
 };
 
 // Downloaded programs arrive without the executable bit on Linux: grant it where the

@@ -12,6 +12,7 @@
 #include "service/common.h"
 #include "ui/page_texts.h"
 #include "ui/path_page_logic.h"
+#include "ui/run_exit_code.h"
 
 namespace {
 
@@ -60,7 +61,9 @@ std::wstring ConsoleFrontEnd::UsageText() {
            L"  help                this text\n"
            L"Words are separated by \";\". Exit codes: 0 installed, 1 initialization failed,\n"
            L"2 a directory check failed, 3 the package list could not be fetched, 4 some package "
-           L"failed.\n";
+           L"failed,\n"
+           L"1602 cancelled by the user, 3010 installed and a setup program asked for a restart\n"
+           L"(the installer never restarts the computer itself).\n";
 }
 
 bool ConsoleFrontEnd::WantsHelp(CInstallContext& context) {
@@ -158,12 +161,12 @@ void ConsoleFrontEnd::RunInstallation(CInstallContext& context) {
         const auto keep = params.find(L"keepdownloads");
         DeleteDownloadedPackages(engine.DownloadedPackages(),
                                  keep == params.end() || keep->second != L"1");
-        if (!engine.FailedFiles().empty())
-            exitCode_ = kExitPackageFailed;
+        exitCode_ = RunExitCode(outcome_);
         engine_ = nullptr;
     }
-    Print(text::Format(L"%s: %s",
-                       exitCode_ == kExitInstalled ? L"已安装到" : L"安装未完成，安装目录",
+    const bool installed =
+        outcome_ == RunOutcome::Installed || outcome_ == RunOutcome::RestartRequired;
+    Print(text::Format(L"%s: %s", installed ? L"已安装到" : L"安装未完成，安装目录",
                        context.GetParam(L"SetupFullPath")));
 }
 

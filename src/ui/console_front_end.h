@@ -40,6 +40,7 @@ class ConsoleFrontEnd : public IStartupFrontEnd, public IInstallEvents, public I
     void LogLineAdded(const std::wstring& line) override;
     void StepBegun(InstallStep step, const std::wstring& name) override;
     void StepEnded(InstallStep step, const std::wstring& name) override;
+    void RunEnded(RunOutcome outcome) override { outcome_ = outcome; }
     RuntimeChoice ChosenRuntime() override { return runtimeChoice_; }
 
   private:
@@ -50,6 +51,7 @@ class ConsoleFrontEnd : public IStartupFrontEnd, public IInstallEvents, public I
     void PrintStatus(const std::wstring& text);
 
     int exitCode_ = kExitInstalled;
+    RunOutcome outcome_ = RunOutcome::PackagesFailed;  // until the run says how it ended
     RuntimeChoice runtimeChoice_ = RuntimeChoice::Default;
     InstallEngine* engine_ = nullptr;
     PeriodicTimer progressTimer_;

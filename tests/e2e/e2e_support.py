@@ -304,6 +304,26 @@ def summary_block(text):
     return lines[starts[0] + 1:starts[1]]
 
 
+def tree_kib(root):
+    """KiB (rounded up) of the files below `root`, links not followed."""
+    total = 0
+    for folder, _, files in os.walk(root):
+        for name in files:
+            path = os.path.join(folder, name)
+            if not os.path.islink(path):
+                total += os.path.getsize(path)
+    return (total + 1023) // 1024
+
+
+def check_estimated_size(test, value, root):
+    """The uninstall entry's size is taken just before install.ini and the shortcuts'
+    lines are written: a few KiB below the tree as it is now."""
+    now = tree_kib(root)
+    test.assertGreater(value, 0)
+    test.assertLessEqual(value, now)
+    test.assertGreaterEqual(value, now - 8)
+
+
 def read_ini(path, encoding="utf-8"):
     """Sections of an INI file as {section: {key: value}} (keys as written)."""
     sections, current = {}, None

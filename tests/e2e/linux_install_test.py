@@ -134,11 +134,13 @@ class DemoInstallTest(unittest.TestCase):
         uninstaller = os.path.join(inst, "uninst", "unins000.exe")
         entry_path = os.path.join(run.data_home, "installer", "uninstall", DISPLAY_NAME + "_is1.ini")
         entry = e2e.read_ini(entry_path)["Uninstall"]
+        e2e.check_estimated_size(self, int(entry.pop("EstimatedSize")), inst)
         self.assertEqual(entry, {
-            "DisplayName": DISPLAY_NAME, "Publisher": "Vornel",
+            "DisplayName": DISPLAY_NAME, "DisplayVersion": "1.0.0", "Publisher": "Vornel",
             "InstallDate": datetime.date.today().strftime("%Y%m%d"),
             "InstallLocation": inst, "UninstallString": '"%s"' % uninstaller,
-            "QuietUninstallString": '"%s" /SILENT' % uninstaller})
+            "QuietUninstallString": '"%s" /SILENT' % uninstaller,
+            "NoModify": "1", "NoRepair": "1"})
 
         record = e2e.read_ini(os.path.join(inst, "uninst", "install.ini"))
         info = record["InstallInfo"]

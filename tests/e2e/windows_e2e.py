@@ -200,6 +200,10 @@ class DemoInstallChecks:
         self.assertEqual(values.get("InstallLocation"), inst.windows)
         self.assertEqual(values.get("UninstallString"), '"%s"' % uninstaller)
         self.assertEqual(values.get("QuietUninstallString"), '"%s" /SILENT' % uninstaller)
+        self.assertEqual(values.get("DisplayVersion"), "1.0.0")
+        self.assertEqual(values.get("NoModify"), "0x1")
+        self.assertEqual(values.get("NoRepair"), "0x1")
+        e2e.check_estimated_size(self, int(values.get("EstimatedSize", "0"), 16), inst.unix)
 
     def check_install_record_and_shortcuts(self, inst):
         record = e2e.read_ini(os.path.join(inst.unix, "uninst", "install.ini"), "gbk")

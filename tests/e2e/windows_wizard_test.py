@@ -3,8 +3,10 @@
 initialization dialog and four-page wizard by wizard_driver.exe, against the reference
 service of the Linux build and its mirrors on 127.0.0.1. The install through the wizard
 is checked like the console install (files, registry, shortcuts, install.ini, Install.log,
-the service's events); cancelling on page 2 installs nothing; without a service the
-initialization dialog waits for Esc. The driver saves a screenshot of each state in
+the service's events); cancelling on page 2 installs nothing and exits 1602; cancelling
+during the download keeps the partial file for the next run, which continues it (and
+exits 3010 when the setup program asks for a restart); a failed package exits 4 as from
+the console; without a service the initialization dialog waits for Esc and exits 1. The driver saves a screenshot of each state in
 E2E_ARTIFACTS.
 
 The test draws on an X server of its own (Xvfb, 1280 x 1024, 24 bits), whatever DISPLAY
@@ -18,6 +20,7 @@ import os
 import re
 import select
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -35,6 +38,7 @@ SHEET = "在线安装*"
 PAGE = "在线安装向导 %d/4"
 CONFIRM_CANCEL = "安装正在进行，是否退出安装？"
 IDOK, IDYES, IDNO = 1, 6, 7
+EXIT_PACKAGE_FAILED, EXIT_CANCELLED, EXIT_RESTART = 4, 1602, 3010
 WINE_MARLETT = "/usr/share/wine/fonts/marlett.ttf"
 # The demo's setup program runs this long here, so that the wait dialog can be watched.
 SETUP_SECONDS = 8
@@ -149,19 +153,20 @@ class WindowsWizardTest(win.DemoInstallChecks, unittest.TestCase):
         self.driver.closed(box)
         return box
 
-    def button_state(self, sheet, name):
+    def button_state(self, sheet, name, driver=None):
         """(enabled, shown) of a wizard button; a button the sheet lacks is not shown."""
         ids = {"back": 0x3023, "next": 0x3024, "finish": 0x3025, "help": 9}
         try:
-            enabled, visible, _ = self.driver.state(sheet, ids[name])
+            enabled, visible, _ = (driver or self.driver).state(sheet, ids[name])
         except DriverError:
             return False, False
         return enabled, visible
 
-    def wait_buttons(self, sheet, **expected):
+    def wait_buttons(self, sheet, driver=None, **expected):
         """Waits until the named wizard buttons are usable (shown and enabled) or not."""
         def matches():
-            return all((all(self.button_state(sheet, n))) == usable for n, usable in expected.items())
+            return all((all(self.button_state(sheet, n, driver))) == usable
+                       for n, usable in expected.items())
         poll(matches, "wizard buttons %s" % expected)
 
     # -- the whole install through the wizard
@@ -364,7 +369,7 @@ class WindowsWizardTest(win.DemoInstallChecks, unittest.TestCase):
 
         d.press(sheet, "cancel")
         self.answer_message_box(CONFIRM_CANCEL, IDYES)
-        self.assertEqual(d.wait_exit(), 0)
+        self.assertEqual(d.wait_exit(), EXIT_CANCELLED)
 
         self.assertFalse(os.path.exists(inst))
         self.assertNotEqual(win.wine(["reg", "query", win.UNINSTALL_KEY]).returncode, 0,
@@ -379,6 +384,109 @@ class WindowsWizardTest(win.DemoInstallChecks, unittest.TestCase):
         kinds = [e["event"] for e in self.servers.events(guid)]
         for kind in ("needdown", "ftpok", "setupok"):
             self.assertNotIn(kind, kinds)
+
+    def through_to_page3(self, driver, inst, downloads):
+        """Starts the installer and accepts pages 1 and 2 with the given directories."""
+        self.start_installer_with(driver, self.servers.service)
+        sheet = driver.window("#32770", SHEET)
+        driver.wait_page(sheet, PAGE % 1)
+        driver.press(sheet, "next")
+        page2 = driver.wait_page(sheet, PAGE % 2)
+        driver.set_text(page2, 1003, win.windows_path(inst))
+        driver.set_text(page2, 1005, win.windows_path(downloads))
+        driver.press(sheet, "next")
+        return sheet, driver.wait_page(sheet, PAGE % 3)
+
+    def start_installer_with(self, driver, service):
+        driver.start(win.windows_path(win.INSTALLER), "comname=Vornel;appid=qz;server=" + service)
+
+    def finish(self, driver, sheet):
+        """Waits for the finish page and presses Finish; the installer's exit code."""
+        driver.wait_page(sheet, PAGE % 4, 300)
+        self.wait_buttons(sheet, driver, finish=True)
+        driver.press(sheet, "finish")
+        return driver.wait_exit()
+
+    def test_cancel_during_download_then_the_next_run_continues(self):
+        d = self.driver
+        base = tempfile.mkdtemp(prefix="resume-", dir=self.scratch)
+        inst, downloads = os.path.join(base, "inst"), os.path.join(base, "downloads")
+        data = os.path.join(downloads, "qz-data.zip")
+        sheet, page = self.through_to_page3(d, inst, downloads)
+        d.press(sheet, "next")
+
+        # Once the data package is part-way, both mirrors are frozen: its transfers hang, so
+        # the download is surely still running when the cancel comes, however fast it was.
+        def data_row_progress():
+            rows = {row[0]: row for row in d.list_rows(page, 1014)}
+            return float(rows.get("qz-data.zip", ["", "", "0"])[2] or 0)
+        poll(lambda: 0 < data_row_progress() < 80, "qz-data.zip part-way downloaded",
+             show=data_row_progress)
+        mirrors = [self.servers.processes[name].pid for name in ("http", "ftp")]
+        for pid in mirrors:
+            os.kill(pid, signal.SIGSTOP)
+            self.addCleanup(os.kill, pid, signal.SIGCONT)
+        d.press(sheet, "cancel")
+        self.answer_message_box(CONFIRM_CANCEL, IDYES)
+        # The hanging transfers are given up: the process ends while the mirrors stay frozen.
+        # The bound is generous: closing an idle FTP control connection waits for the frozen
+        # server's answer to QUIT up to libcurl's response time-out (two minutes).
+        self.assertEqual(d.wait_exit(300), EXIT_CANCELLED)
+        for pid in mirrors:
+            os.kill(pid, signal.SIGCONT)
+
+        # The transfers stopped with the process: part of the file, recorded for a later run.
+        log_lines = win.e2e.log_messages(win.e2e.read_log(self.log_path)[0])
+        self.assertFalse(os.path.exists(data), "the data package finished despite the cancel: %s"
+                         % [line for line in log_lines if "Download" not in line][-30:])
+        blocks = win.e2e.resume_record_blocks(data + ".resume")
+        self.assertTrue(any(blocks), "no block recorded")
+        self.assertFalse(all(blocks), "every block recorded")
+        self.assertFalse(os.path.exists(os.path.join(inst, "data")), "installed after the cancel")
+        self.assertIn("安装已取消", win.e2e.log_messages(win.e2e.read_log(self.log_path)[0]))
+        fetched_before = win.e2e.block_requests(self.servers, "qz-data.zip")
+
+        # The next run with the same directories continues the file, and passes on the setup
+        # program's request for a restart.
+        env = win.wine_environment()
+        env["QZ_DEMO_SETUP_EXIT"] = str(EXIT_RESTART)
+        again = WizardDriver([win.WINE_RUN, DRIVER], env)
+        self.addCleanup(again.close)
+        sheet, page = self.through_to_page3(again, inst, downloads)
+        again.press(sheet, "next")
+        poll(lambda: any("，继续下载" in line for line in again.list_box(page, 1012)),
+             "the line of the continued download", show=lambda: again.list_box(page, 1012))
+        self.assertEqual(self.finish(again, sheet), EXIT_RESTART)
+        # The file assembled from both runs unpacked byte for byte (its digest was checked).
+        win.e2e.check_package_files(self, self.servers, inst, "2.0")
+        self.assertFalse(os.path.exists(data + ".part"))
+        self.assertFalse(os.path.exists(data + ".resume"))
+        fetched_again = win.e2e.block_requests(self.servers, "qz-data.zip") - fetched_before
+        # The blocks missing after the cancel, not those the record kept.
+        self.assertGreaterEqual(fetched_again, blocks.count(False))
+        self.assertLess(fetched_again, len(blocks), "the second run fetched every block")
+        text, _ = win.e2e.read_log(self.log_path)
+        self.assertIn("要求重新启动计算机（退出码3010）", text)
+
+    def test_a_failed_package_exits_4_as_from_the_console(self):
+        # The tool package is missing on every mirror: its download fails.
+        tool = self.servers.package_path("qz-net40.zip")
+        os.rename(tool, tool + ".away")
+        self.addCleanup(os.rename, tool + ".away", tool)
+        base = tempfile.mkdtemp(prefix="failed-", dir=self.scratch)
+
+        code, _, log, _ = win.WindowsInstaller(win.INSTALLER, base).run(
+            [self.servers.service], "console")
+        self.assertEqual(code, EXIT_PACKAGE_FAILED, log)
+
+        d = self.driver
+        sheet, page = self.through_to_page3(d, os.path.join(base, "inst"),
+                                            os.path.join(base, "downloads"))
+        d.click(page, 1020)  # the .NET 4 build, whose plan holds the missing package
+        poll(lambda: [row[0] for row in d.list_rows(page, 1014)] == win.PLANNED,
+             "the .NET 4 plan in the package list")
+        d.press(sheet, "next")
+        self.assertEqual(self.finish(d, sheet), EXIT_PACKAGE_FAILED)
 
     def test_without_service_the_init_dialog_waits_for_escape(self):
         d = self.driver
@@ -398,7 +506,8 @@ class WindowsWizardTest(win.DemoInstallChecks, unittest.TestCase):
         d.key(dialog, "escape")
         d.closed(dialog)
         self.answer_message_box("取消安装", IDOK)
-        self.assertEqual(d.wait_exit(), 0)
+        # The installation could not start: the console front-end's code for it.
+        self.assertEqual(d.wait_exit(), 1)
         messages = win.e2e.log_messages(win.e2e.read_log(self.log_path)[0])
         for line in ("取消安装-CInitDlg", "取消安装-CInstallApp"):
             self.assertIn(line, messages)

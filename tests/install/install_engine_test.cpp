@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "app/path_ops.h"
 #include "download/file_digest.h"
+#include "download/partial_download.h"
 #include "download/proxy_router.h"
+#include "download/resume_record.h"
 #include "install/download_prefix.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
@@ -177,10 +182,20 @@ TEST_F(InstallEngineTest, EventSequencesOfWholeRuns) {
 
     PackageEntry setup = Package(L"setup.exe");
     setup[L"setupparam"] = L"setup.rec";
+#ifdef _WIN32
+    PackageEntry restart = setup;
+    restart[L"setupparam"] = L"restart.rec exit=3010";
+#endif
+    // Runs until the test lets it end (after the run), so that the cancel comes while the
+    // runner waits for it.
+    PackageEntry waiting = setup;
+    waiting[L"setupparam"] = L"waiting.rec until=release.rec";
+    const std::wstring setupSize = std::to_wstring(setupProgram.size() / 1024);
     struct RunCase {
         const char* name;
         InstallPlan plan;
         std::vector<std::wstring> expected;
+        std::wstring cancelAt = L"";  // the event on which the user cancels
     };
     const std::vector<RunCase> cases = {
         {"clean run",
@@ -200,6 +215,23 @@ TEST_F(InstallEngineTest, EventSequencesOfWholeRuns) {
          {L"plan:setup.exe=" + std::to_wstring(setupProgram.size() / 1024), L"begin:download",
           L"end:download", L"begin:setup:setup.exe", L"end:setup:setup.exe", L"begin:configuration",
           L"end:configuration", L"begin:registration", L"end:registration", L"end:run:installed"}},
+#ifdef _WIN32
+        // Exit statuses on Linux stop at 255: there a program cannot ask with 3010.
+        {"setup program asking for a restart",
+         {restart},
+         {L"plan:setup.exe=" + setupSize, L"begin:download", L"end:download",
+          L"begin:setup:setup.exe", L"end:setup:setup.exe", L"begin:configuration",
+          L"end:configuration", L"begin:registration", L"end:registration", L"end:run:restart"}},
+#endif
+        {"cancel as the download begins",
+         {Package(L"a.zip"), Package(L"big.zip")},
+         {L"plan:a.zip=0,big.zip=3", L"begin:download", L"end:download", L"end:run:cancelled"},
+         L"begin:download"},
+        {"cancel while a setup program runs",
+         {waiting},
+         {L"plan:setup.exe=" + setupSize, L"begin:download", L"end:download",
+          L"begin:setup:setup.exe", L"end:setup:setup.exe", L"end:run:cancelled"},
+         L"begin:setup:setup.exe"},
     };
     const std::wstring prefix = DownloadPrefix(temp / L"downloads");
     for (const auto& c : cases) {
@@ -211,8 +243,13 @@ TEST_F(InstallEngineTest, EventSequencesOfWholeRuns) {
         RecordingEvents events;
         InstallEngine engine(context, downloads, events, c.plan, L"");
         engine.settleMilliseconds = 0;
+        events.onEvent = [&](const std::wstring& event) {
+            if (event == c.cancelAt)
+                engine.Cancel();
+        };
         engine.StartInstall();
         engine.Wait();
+        platform::WriteWholeFile(JoinPath(temp / L"app", L"release.rec"), "released\nend\n");
 
         std::vector<std::wstring> seen;
         for (const auto& event : events.Events()) {
@@ -234,6 +271,74 @@ TEST_F(InstallEngineTest, EventSequencesOfWholeRuns) {
     std::string record;
     EXPECT_TRUE(platform::ReadWholeFile(JoinPath(temp / L"app", L"setup.rec"), record));
     EXPECT_NE(record.find("end"), std::string::npos);
+}
+
+// A cancel while blocks are in flight ends the transfers without waiting for them; the
+// block that was complete stays in the partial file, and the next run takes it over.
+TEST_F(InstallEngineTest, ACancelledDownloadKeepsItsBlocksForTheNextRun) {
+    const std::string content = BuildZip({FileEntry("data.bin", std::string(400000, 'd'))});
+    ASSERT_GT(content.size(), 3u * CDownloadTask::kBlockSize);
+    // Every block but the first is held back until the test lets it go (at most 60 s).
+    std::atomic<bool> released{false};
+    mirror.Handle("/slow.zip", [&](const httplib::Request& request, httplib::Response& response) {
+        const std::string range = request.get_header_value("Range");
+        if (request.method != "HEAD" && range.rfind("bytes=0-", 0) != 0) {
+            for (int i = 0; i < 6000 && !released; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        response.set_content(content, "application/zip");
+    });
+    AddServer(mirror.WideHostPort(), true, false);
+    const std::wstring target = temp / L"downloads" + kPathSeparator + L"slow.zip";
+    const std::wstring part = PartialDownload::PartPath(target);
+    // The digest makes the partial file resumable whatever the mirror's validators.
+    const std::wstring contentFile = temp / L"content.zip";
+    ASSERT_TRUE(platform::WriteWholeFile(contentFile, content));
+    std::string digest;
+    ASSERT_TRUE(FileSha256(contentFile, digest));
+    PackageEntry entry = Package(L"slow.zip");
+    entry[L"sha256"] = text::SystemToWide(digest);
+    const auto firstBlockRecorded = [&] {
+        std::string text;
+        ResumeRecord record;
+        return platform::ReadWholeFile(PartialDownload::RecordPath(target), text) &&
+               ParseResumeRecord(text, CDownloadTask::kBlockSize, record) && !record.done.empty() &&
+               record.done[0];
+    };
+
+    {
+        RecordingEvents events;
+        InstallEngine engine(context, downloads, events, {entry}, L"");
+        engine.settleMilliseconds = 0;
+        engine.StartInstall();
+        // Cancel once the first block is in the partial file's record (bounded: 60 s).
+        bool firstBlockIn = false;
+        for (int i = 0; i < 3000 && !(firstBlockIn = firstBlockRecorded()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        engine.Cancel();
+        engine.Wait();
+        const bool endedBeforeRelease = !released;
+        released = true;
+        ASSERT_TRUE(firstBlockIn);
+        EXPECT_TRUE(endedBeforeRelease);
+        EXPECT_EQ(events.Events().back(), L"end:run:cancelled");
+        EXPECT_FALSE(platform::PathExists(target));
+        EXPECT_TRUE(platform::PathExists(part));
+        EXPECT_FALSE(platform::PathExists(JoinPath(temp / L"app", L"data.bin")));
+    }
+
+    downloads.tasks.clear();
+    EXPECT_TRUE(Run({entry}).empty());
+    std::string installed;
+    EXPECT_TRUE(platform::ReadWholeFile(JoinPath(temp / L"app", L"data.bin"), installed));
+    EXPECT_EQ(installed, std::string(400000, 'd'));
+    EXPECT_FALSE(platform::PathExists(part));
+    const auto lines = view.Lines();
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::wstring& line) {
+                               return line.find(L"，继续下载") != std::wstring::npos;
+                           }),
+              lines.end());
 }
 
 TEST_F(InstallEngineTest, SkipRulesOfStartInstall) {

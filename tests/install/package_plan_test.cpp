@@ -60,6 +60,15 @@ TEST_F(PackagePlanFetch, OpeningThePageFetchesTheDefaultPlan) {
     EXPECT_EQ(context.GetParam(L"netver"), L"2.0");
     ASSERT_EQ(plan.size(), 1u);
     EXPECT_EQ(plan[0][L"ver"], L"2.0");
+    EXPECT_EQ(context.GetParam(L"DisplayVersion"), L"1.0");
+}
+
+TEST(InstalledVersion, IsTheOneAskedForElseTheFirstListed) {
+    const ServiceRecordList versions = {{{L"ver", L"3.1"}}, {{L"ver", L"3.0"}}};
+    EXPECT_EQ(InstalledVersion(L"", versions), L"3.1");
+    EXPECT_EQ(InstalledVersion(L"3.0", versions), L"3.0");
+    EXPECT_EQ(InstalledVersion(L"", {}), L"");
+    EXPECT_EQ(InstalledVersion(L"", {{{L"date", L"2024"}}}), L"");
 }
 
 TEST_F(PackagePlanFetch, FailedRefetchKeepsThePlanButNotTheGeneration) {

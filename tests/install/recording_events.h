@@ -24,6 +24,8 @@ class RecordingEvents : public IInstallEvents {
         std::lock_guard<std::mutex> lock(mutex_);
         lines_.clear();
     }
+    // Called with each recorded event, as Events() shows it (from the thread reporting it).
+    std::function<void(const std::wstring&)> onEvent;
     // Called with each new log line (from the thread that adds it).
     std::function<void(const std::wstring&)> onLine;
     // The runtime generation the user has chosen.
@@ -41,6 +43,20 @@ class RecordingEvents : public IInstallEvents {
                 return L"configuration";
             case InstallStep::Registration:
                 return L"registration";
+        }
+        return L"?";
+    }
+
+    static std::wstring OutcomeName(RunOutcome outcome) {
+        switch (outcome) {
+            case RunOutcome::Installed:
+                return L"installed";
+            case RunOutcome::RestartRequired:
+                return L"restart";
+            case RunOutcome::PackagesFailed:
+                return L"failed";
+            case RunOutcome::Cancelled:
+                return L"cancelled";
         }
         return L"?";
     }
@@ -75,15 +91,17 @@ class RecordingEvents : public IInstallEvents {
     void StepEnded(InstallStep step, const std::wstring& name) override {
         Record(L"end:" + StepName(step) + (name.empty() ? L"" : L":" + name));
     }
-    void RunEnded(RunOutcome outcome) override {
-        Record(outcome == RunOutcome::Installed ? L"end:run:installed" : L"end:run:failed");
-    }
+    void RunEnded(RunOutcome outcome) override { Record(L"end:run:" + OutcomeName(outcome)); }
     RuntimeChoice ChosenRuntime() override { return choice; }
 
   private:
     void Record(const std::wstring& event) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        events_.push_back(event);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            events_.push_back(event);
+        }
+        if (onEvent)
+            onEvent(event);
     }
     mutable std::mutex mutex_;
     std::vector<std::wstring> lines_;

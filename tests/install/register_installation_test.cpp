@@ -47,6 +47,36 @@ TEST(UninstallDirectory, FollowsTheLastUninstallerPackage) {
         EXPECT_EQ(UninstallDirectory(setup, c.plan), c.expected) << c.what;
 }
 
+TEST(QuietUninstallString, TakesTheCatalogsSwitch) {
+    const std::wstring uninstaller = L"C:\\App\\unins000.exe";
+    const struct {
+        const char* what;
+        ServiceRecord company;
+        std::wstring expected;
+    } cases[] = {
+        {"no switch named", {{L"DisplayName", L"App"}}, L"\"C:\\App\\unins000.exe\" /SILENT"},
+        {"a switch of its own",
+         {{L"QuietUninstallSwitch", L"/VERYSILENT /NORESTART"}},
+         L"\"C:\\App\\unins000.exe\" /VERYSILENT /NORESTART"},
+        {"no silent switch at all", {{L"QuietUninstallSwitch", L""}}, L""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QuietUninstallString(c.company, uninstaller), c.expected) << c.what;
+}
+
+TEST(DirectorySizeKiB, CountsEveryFileBelowRoundedUp) {
+    ScopedTempDir dir;
+    const std::wstring root = dir / L"app";
+    EXPECT_EQ(DirectorySizeKiB(root), 0u);  // missing
+    ASSERT_TRUE(EnsureDirectory(JoinPath(JoinPath(root, L"a"), L"b") + kPathSeparator));
+    EXPECT_EQ(DirectorySizeKiB(root), 0u);  // only directories
+    ASSERT_TRUE(platform::WriteWholeFile(JoinPath(root, L"top.bin"), std::string(1024, 't')));
+    EXPECT_EQ(DirectorySizeKiB(root), 1u);
+    ASSERT_TRUE(platform::WriteWholeFile(
+        JoinPath(JoinPath(JoinPath(root, L"a"), L"b"), L"deep.bin"), std::string(1, 'd')));
+    EXPECT_EQ(DirectorySizeKiB(root), 2u);
+}
+
 class Registration : public ::testing::Test {
   protected:
     ScopedTempDir dir;
@@ -87,6 +117,11 @@ TEST_F(Registration, WritesTheEntryAndTheRecordOfThreePackages) {
     keyName = L"测试应用 installer-test_is1";
     platform::RemoveUninstallEntry(keyName);
     AddUninstaller(L"uninst");
+    context.SetParam(L"DisplayVersion", L"2.1.0");
+    // 3000 bytes of data beside the 11 of the uninstaller: 3 KiB, rounded up.
+    ASSERT_TRUE(EnsureDirectory(JoinPath(setup, L"data") + kPathSeparator));
+    ASSERT_TRUE(platform::WriteWholeFile(JoinPath(JoinPath(setup, L"data"), L"a.bin"),
+                                         std::string(3000, 'a')));
 
     RegisterInstallation(step);
 
@@ -103,6 +138,10 @@ TEST_F(Registration, WritesTheEntryAndTheRecordOfThreePackages) {
     EXPECT_EQ(entry.installLocation, setup);
     EXPECT_EQ(entry.uninstallString, L"\"" + uninstaller + L"\"");
     EXPECT_EQ(entry.quietUninstallString, L"\"" + uninstaller + L"\" /SILENT");
+    EXPECT_EQ(entry.displayVersion, L"2.1.0");
+    EXPECT_EQ(entry.estimatedSize, 3u);
+    EXPECT_EQ(entry.noModify, 1u);
+    EXPECT_EQ(entry.noRepair, 1u);
 
     const std::wstring expected =
         L"[InstallInfo]\r\n"
@@ -124,6 +163,28 @@ TEST_F(Registration, WritesTheEntryAndTheRecordOfThreePackages) {
     // Chinese names survive the system code page (936 under Wine, UTF-8 on Linux).
     EXPECT_NE(text::SystemToWide(record).find(L"维诺公司"), std::wstring::npos);
     EXPECT_EQ(record.find('?'), std::string::npos);
+}
+
+// An uninstaller without a silent switch gets no QuietUninstallString, also where an
+// earlier installation's entry had one.
+TEST_F(Registration, AnUninstallerWithoutSilentSwitchHasNoQuietString) {
+    keyName = L"无静默 installer-test_is1";
+    platform::UninstallEntry earlier;
+    earlier.displayName = L"无静默 installer-test";
+    earlier.quietUninstallString = L"\"old\" /SILENT";
+    ASSERT_TRUE(platform::WriteUninstallEntry(keyName, earlier));
+    service.Answer("companyname",
+                   "OK[{'DisplayName':'无静默 installer-test','Publisher':'P',"
+                   "'QuietUninstallSwitch':''}]");
+    AddUninstaller(L"");
+
+    RegisterInstallation(step);
+
+    platform::UninstallEntry entry;
+    ASSERT_TRUE(platform::ReadUninstallEntry(keyName, entry));
+    EXPECT_EQ(entry.uninstallString, L"\"" + (dir / L"应用") + kPathSeparator + L"unins000.exe\"");
+    EXPECT_EQ(entry.quietUninstallString, L"");
+    EXPECT_EQ(entry.displayVersion, L"");  // no getver asked in this run
 }
 
 TEST_F(Registration, ExeNamesAreNeverDeletableAndLineBreaksCannotForgeItems) {

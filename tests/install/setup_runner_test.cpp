@@ -126,7 +126,7 @@ class SetupRunnerTest : public testing::Test {
     // The programs that could not be started.
     std::vector<std::wstring> Run(const InstallPlan& plan) {
         InstallStepContext step{context_, plan, journal_};
-        return RunSetupPrograms(step);
+        return RunSetupPrograms(step).notStarted;
     }
     // The working directory as the program reports it.
     std::wstring ExpectedCwd() const {
@@ -246,6 +246,42 @@ TEST_F(SetupRunnerTest, OnlyNamesWithExeOrMsiAreRun) {
               (std::vector<std::wstring>{L"执行安装 " + CommandLine(L"tool.exe.bin", L"tool.rec"),
                                          L"tool.exe.bin 后台安装完毕"}));
     EXPECT_FALSE(platform::PathExists(JoinPath(setup_, L"upper.rec")));
+}
+
+// A setup program's exit code is read: 3010 and 1641 ask for a restart, which is passed
+// on (and logged), never performed; any other code is an ordinary end.
+TEST_F(SetupRunnerTest, RestartRequestsAreReadFromTheExitCode) {
+    const struct {
+        const char* exitWord;
+        bool restart;
+    } cases[] = {
+        {"exit=0", false},
+        {"exit=1", false},
+#ifdef _WIN32
+        // Linux exit statuses stop at 255.
+        {"exit=3010", true},
+        {"exit=1641", true},
+#endif
+    };
+    AddProgram(L"setup.exe");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exitWord);
+        events_.ClearLines();
+        const std::wstring code = text::Utf8ToWide(c.exitWord).substr(5);
+        const InstallPlan plan = {
+            Package(L"setup.exe", L"code.rec " + text::Utf8ToWide(c.exitWord))};
+        InstallStepContext step{context_, plan, journal_};
+        const SetupResults results = RunSetupPrograms(step);
+        EXPECT_TRUE(results.notStarted.empty());
+        EXPECT_EQ(results.restartRequested, c.restart);
+        const auto lines = events_.Lines();
+        ASSERT_FALSE(lines.empty());
+        if (c.restart) {
+            EXPECT_EQ(lines.back(), L"setup.exe 要求重新启动计算机（退出码" + code + L"）");
+        } else {
+            EXPECT_EQ(lines.back(), L"setup.exe 后台安装完毕");
+        }
+    }
 }
 
 }  // namespace

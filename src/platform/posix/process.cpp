@@ -23,7 +23,10 @@ Process::~Process() {
 }
 
 Process::Process(Process&& other) noexcept
-    : processId_(other.processId_), threadId_(other.threadId_), reaped_(other.reaped_) {
+    : processId_(other.processId_),
+      threadId_(other.threadId_),
+      reaped_(other.reaped_),
+      status_(other.status_) {
     other.processId_ = 0;
 }
 
@@ -33,6 +36,7 @@ Process& Process::operator=(Process&& other) noexcept {
         processId_ = other.processId_;
         threadId_ = other.threadId_;
         reaped_ = other.reaped_;
+        status_ = other.status_;
         other.processId_ = 0;
     }
     return *this;
@@ -84,6 +88,7 @@ WaitResult Process::Wait(unsigned milliseconds) {
         const pid_t done = waitpid(static_cast<pid_t>(processId_), &status, WNOHANG);
         if (done == static_cast<pid_t>(processId_)) {
             reaped_ = true;
+            status_ = status;
             return WaitResult::Ended;
         }
         if (done < 0 && errno != EINTR)
@@ -92,6 +97,13 @@ WaitResult Process::Wait(unsigned milliseconds) {
             return WaitResult::TimedOut;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+bool Process::ExitCode(uint32_t& code) const {
+    if (processId_ == 0 || !reaped_ || !WIFEXITED(status_))
+        return false;
+    code = static_cast<uint32_t>(WEXITSTATUS(status_));
+    return true;
 }
 
 bool Process::IsStarted() const {

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 #include "platform/file.h"
 #include "platform/file_system.h"
@@ -22,8 +23,21 @@ struct NamedValue {
     std::wstring UninstallEntry::*member;
 };
 
+struct NamedNumber {
+    const char* name;
+    uint32_t UninstallEntry::*member;
+};
+
+// Numbers are kept as decimal text.
+constexpr NamedNumber kNumbers[] = {
+    {"EstimatedSize", &UninstallEntry::estimatedSize},
+    {"NoModify", &UninstallEntry::noModify},
+    {"NoRepair", &UninstallEntry::noRepair},
+};
+
 constexpr NamedValue kValues[] = {
     {"DisplayName", &UninstallEntry::displayName},
+    {"DisplayVersion", &UninstallEntry::displayVersion},
     {"InstallDate", &UninstallEntry::installDate},
     {"Publisher", &UninstallEntry::publisher},
     {"InstallLocation", &UninstallEntry::installLocation},
@@ -79,8 +93,12 @@ bool WriteUninstallEntry(const std::wstring& keyName, const UninstallEntry& entr
         return false;
     ini::Document document;
     document.newLine = "\n";
-    for (const auto& value : kValues)
-        ini::Set(document, kSection, value.name, text::WideToSystem(entry.*value.member));
+    for (const auto& value : kValues) {
+        if (!(entry.*value.member).empty())
+            ini::Set(document, kSection, value.name, text::WideToSystem(entry.*value.member));
+    }
+    for (const auto& number : kNumbers)
+        ini::Set(document, kSection, number.name, std::to_string(entry.*number.member));
     const std::wstring path = text::SystemToWide(file);
     const std::wstring temporary = path + L"." + std::to_wstring(getpid()) + L".tmp";
     if (!WriteWholeFile(temporary, ini::Serialize(document)) || !MoveFileOver(temporary, path)) {
@@ -101,6 +119,11 @@ bool ReadUninstallEntry(const std::wstring& keyName, UninstallEntry& entry) {
         std::string text;
         if (ini::Find(document, kSection, value.name, text, false))
             read.*value.member = text::SystemToWide(text);
+    }
+    for (const auto& number : kNumbers) {
+        std::string text;
+        if (ini::Find(document, kSection, number.name, text, false))
+            read.*number.member = static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 10));
     }
     entry = read;
     return true;

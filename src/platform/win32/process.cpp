@@ -68,6 +68,15 @@ WaitResult Process::Wait(unsigned milliseconds) {
     }
 }
 
+bool Process::ExitCode(uint32_t& code) const {
+    DWORD value = 0;
+    if (process_ == nullptr || !GetExitCodeProcess(static_cast<HANDLE>(process_), &value) ||
+        value == STILL_ACTIVE)
+        return false;
+    code = value;
+    return true;
+}
+
 bool Process::IsStarted() const {
     return process_ != nullptr;
 }

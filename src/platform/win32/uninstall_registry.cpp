@@ -15,8 +15,20 @@ struct NamedValue {
     std::wstring UninstallEntry::*member;
 };
 
+struct NamedNumber {
+    const wchar_t* name;
+    uint32_t UninstallEntry::*member;
+};
+
+constexpr NamedNumber kNumbers[] = {
+    {L"EstimatedSize", &UninstallEntry::estimatedSize},
+    {L"NoModify", &UninstallEntry::noModify},
+    {L"NoRepair", &UninstallEntry::noRepair},
+};
+
 constexpr NamedValue kValues[] = {
     {L"DisplayName", &UninstallEntry::displayName},
+    {L"DisplayVersion", &UninstallEntry::displayVersion},
     {L"InstallDate", &UninstallEntry::installDate},
     {L"Publisher", &UninstallEntry::publisher},
     {L"InstallLocation", &UninstallEntry::installLocation},
@@ -54,6 +66,18 @@ bool ReadText(HKEY key, const wchar_t* name, std::wstring& value) {
     return true;
 }
 
+bool ReadNumber(HKEY key, const wchar_t* name, uint32_t& value) {
+    DWORD type = 0;
+    DWORD number = 0;
+    DWORD size = sizeof(number);
+    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&number), &size) !=
+            ERROR_SUCCESS ||
+        type != REG_DWORD)
+        return false;
+    value = number;
+    return true;
+}
+
 }  // namespace
 
 bool WriteUninstallEntry(const std::wstring& keyName, const UninstallEntry& entry) {
@@ -70,10 +94,23 @@ bool WriteUninstallEntry(const std::wstring& keyName, const UninstallEntry& entr
     bool ok = true;
     for (const auto& value : kValues) {
         const std::wstring& text = entry.*value.member;
+        if (text.empty()) {
+            // An entry written before may hold it; left there it would mislead.
+            const LSTATUS status = RegDeleteValueW(key.get(), value.name);
+            ok = (status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND) && ok;
+            continue;
+        }
         const DWORD bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
         ok = RegSetValueExW(key.get(), value.name, 0, REG_SZ,
                             reinterpret_cast<const BYTE*>(text.c_str()), bytes) == ERROR_SUCCESS &&
              ok;
+    }
+    for (const auto& number : kNumbers) {
+        const DWORD value = entry.*number.member;
+        ok =
+            RegSetValueExW(key.get(), number.name, 0, REG_DWORD,
+                           reinterpret_cast<const BYTE*>(&value), sizeof(value)) == ERROR_SUCCESS &&
+            ok;
     }
     return ok;
 }
@@ -86,6 +123,8 @@ bool ReadUninstallEntry(const std::wstring& keyName, UninstallEntry& entry) {
     UninstallEntry read;
     for (const auto& value : kValues)
         ReadText(key.get(), value.name, read.*value.member);
+    for (const auto& number : kNumbers)
+        ReadNumber(key.get(), number.name, read.*number.member);
     entry = read;
     return true;
 }

@@ -31,6 +31,7 @@ void CInitDlg::OnTimer(UINT_PTR id) {
         EndDialog(IDOK);
         context_.LogText(L"CInitDlg-OnOK");
     } else {
+        sequenceFailed_ = true;
         context_.LogText(L"取消安装-CInitDlg");
     }
 }

@@ -24,6 +24,10 @@ class CInitDlg : public win32::ModalDialog, public IInitDisplay {
     // The GIF resource of the busy animation.
     static constexpr int kBusyAnimation = 133;
 
+    // True once the sequence has run and failed: closing the dialog then ends an
+    // installation that could not start, not one the user stopped.
+    bool SequenceFailed() const { return sequenceFailed_; }
+
   protected:
     BOOL OnInitDialog() override;
     void OnTimer(UINT_PTR id) override;
@@ -34,4 +38,5 @@ class CInitDlg : public win32::ModalDialog, public IInitDisplay {
     CInstallContext& context_;
     CInitSequence sequence_;
     CPictureEx animation_;
+    bool sequenceFailed_ = false;
 };

@@ -9,6 +9,7 @@
 #include "ui/bounded_poll.h"
 #include "ui/page_texts.h"
 #include "ui/res/wizard_ids.h"
+#include "ui/run_exit_code.h"
 #include "ui/win32/main_sheet.h"
 #include "ui/win32/wait_dialog.h"
 
@@ -57,10 +58,11 @@ BOOL CPage3::OnInitDialog() {
 
     SetChecked(IDC_NET_DEFAULT, true);
     std::wstring error;
-    if (PreparePlan(context_, L"", Ccommon::GetOsCode(), plan_, error))
-        FillRows(true);
-    else
+    planUnavailable_ = !PreparePlan(context_, L"", Ccommon::GetOsCode(), plan_, error);
+    if (planUnavailable_)
         ShowMessage(error);
+    else
+        FillRows(true);
     return TRUE;
 }
 
@@ -96,6 +98,8 @@ LRESULT CPage3::OnWizardNext() {
 bool CPage3::OnQueryCancel() {
     if (!ConfirmCancel())
         return false;
+    if (engine_)
+        engine_->Cancel();
     EndWaitDialog();
     return true;
 }
@@ -322,7 +326,8 @@ void CPage3::SetWizardButtons(int value) {
         PostMessageW(GetParent(window), PSM_SETWIZBUTTONS, 0, value);
 }
 
-void CPage3::RunEnded(RunOutcome) {
+void CPage3::RunEnded(RunOutcome outcome) {
+    outcome_.store(outcome);
     runEnded_.store(true);
     const HWND window = pageWindow_.load();
     if (window != nullptr)
@@ -339,6 +344,23 @@ std::vector<std::wstring> CPage3::DownloadedPackages() const {
 
 bool CPage3::RunInProgress() const {
     return installState_ != 0 && !runEnded_.load();
+}
+
+void CPage3::WaitForRunEnd() {
+    while (RunInProgress()) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+    if (engine_)
+        engine_->Wait();
+}
+
+int CPage3::ExitCode() const {
+    if (runEnded_.load())
+        return RunExitCode(outcome_.load());
+    return planUnavailable_ ? kExitPlanUnavailable : kExitUserCancelled;
 }
 
 // The wait dialog comes from a thread of its own; one that never appears is given up after

@@ -36,6 +36,12 @@ class CPage3 : public CWizardPage, public IInstallEvents {
     std::vector<std::wstring> DownloadedPackages() const;
     // True while a started run has not reached its end.
     bool RunInProgress() const;
+    // After a confirmed cancel the worker still winds down: waits for its end, handling
+    // what it still sends to this thread. The windows are gone by then.
+    void WaitForRunEnd();
+    // The exit code of the wizard as this page leaves it: the run's outcome once it has
+    // ended; before a run, the plan that could not be fetched or the user's cancel.
+    int ExitCode() const;
     // The wait dialog's window while one is on screen, else null.
     HWND WaitDialogWindow() const;
     // The wait dialog shown while a setup program runs: started, polled until it exists,
@@ -91,6 +97,8 @@ class CPage3 : public CWizardPage, public IInstallEvents {
     std::unique_ptr<InstallEngine> engine_;
     int installState_ = 0;
     std::atomic<bool> runEnded_{false};
+    std::atomic<RunOutcome> outcome_{RunOutcome::PackagesFailed};
+    bool planUnavailable_ = false;
     std::atomic<HWND> pageWindow_{nullptr};
     ProgressTotals totals_;
     CSkyBlueEdit statusLine_;

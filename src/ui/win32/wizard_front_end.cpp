@@ -15,31 +15,30 @@ WizardFrontEnd::WizardFrontEnd() {
 }
 
 WizardFrontEnd::~WizardFrontEnd() {
-    if (oleStarted_ && !abandoned_)
+    if (oleStarted_)
         OleUninitialize();
 }
 
 bool WizardFrontEnd::RunInitialization(CInstallContext& context) {
     CInitDlg dialog(context, CDownloadManager::Instance());
-    return dialog.DoModal() == IDOK;
+    if (dialog.DoModal() == IDOK)
+        return true;
+    // Closed before the sequence could fail: the user stopped it.
+    exitCode_ = dialog.SequenceFailed() ? kExitInitializationFailed : kExitUserCancelled;
+    return false;
 }
 
 void WizardFrontEnd::RunWizard(CInstallContext& context) {
     auto sheet = std::make_unique<CMainSheet>(context, CDownloadManager::Instance());
     sheet->DoModal();
-    if (sheet->Page3().RunInProgress()) {
-        // The worker still uses the pages' data; they stay until the process ends.
-        abandoned_ = true;
+    CPage3& page3 = sheet->Page3();
+    // After a cancel the run stops promptly; the pages' data stay until it has.
+    page3.WaitForRunEnd();
+    exitCode_ = page3.ExitCode();
+    if (exitCode_ == kExitUserCancelled)
         context.LogText(L"安装已取消");
-        (void)sheet.release();
-    }
 }
 
 void WizardFrontEnd::ShowMessage(CInstallContext&, const std::wstring& text) {
     win32::ShowAppMessage(nullptr, text, MB_OK);
-}
-
-void WizardFrontEnd::EndProcessIfAbandoned() {
-    if (abandoned_)
-        ExitProcess(0);
 }

@@ -3,6 +3,7 @@
 // then the wizard; messages in message boxes captioned with the application's name.
 #include <memory>
 
+#include "app/exit_codes.h"
 #include "app/front_end.h"
 
 class CMainSheet;
@@ -16,11 +17,10 @@ class WizardFrontEnd : public IStartupFrontEnd {
     void RunWizard(CInstallContext& context) override;
     void ShowMessage(CInstallContext& context, const std::wstring& text) override;
 
-    // After a confirmed Cancel during the installation the worker is still running: the
-    // process ends at once instead of waiting for it.
-    void EndProcessIfAbandoned();
+    // The process exit code, the console front-end's for the same outcome.
+    int ExitCode() const { return exitCode_; }
 
   private:
-    bool abandoned_ = false;
+    int exitCode_ = kExitInitializationFailed;
     bool oleStarted_ = false;
 };
