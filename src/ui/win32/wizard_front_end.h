@@ -9,7 +9,8 @@ class CMainSheet;
 
 class WizardFrontEnd : public IStartupFrontEnd {
   public:
-    WizardFrontEnd();
+    // Passive: the wizard goes on by itself and asks nothing; its messages go to the log.
+    explicit WizardFrontEnd(bool passive);
     ~WizardFrontEnd() override;
 
     bool RunInitialization(CInstallContext& context) override;
@@ -19,8 +20,10 @@ class WizardFrontEnd : public IStartupFrontEnd {
     // After a confirmed Cancel during the installation the worker is still running: the
     // process ends at once instead of waiting for it.
     void EndProcessIfAbandoned();
+    bool Abandoned() const { return abandoned_; }
 
   private:
     bool abandoned_ = false;
     bool oleStarted_ = false;
+    bool passive_ = false;
 };
