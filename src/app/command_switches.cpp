@@ -55,6 +55,17 @@ bool IsSwitch(const platform::CommandArgument& argument) {
     return !argument.value.empty() && argument.value.front() == L'/';
 }
 
+std::wstring SwitchName(const std::wstring& text) {
+    const size_t equals = text.find(L'=');
+    return text.substr(1, equals == std::wstring::npos ? equals : equals - 1);
+}
+
+// The value of "/log FILE" may itself begin with "/" (a Linux path): only a switch the
+// installer knows ends it.
+bool IsKnownSwitch(const platform::CommandArgument& argument) {
+    return IsSwitch(argument) && FindSwitch(SwitchName(argument.value)) != nullptr;
+}
+
 }  // namespace
 
 ParsedCommandLine ParseCommandLine(const std::wstring& tail) {
@@ -85,7 +96,7 @@ ParsedCommandLine ParseCommandLine(const std::wstring& tail) {
         } else if (equals != std::wstring::npos) {
             value = text.substr(equals + 1);
         } else if (rule->takes == Value::JoinedOrNext && i + 1 < arguments.size() &&
-                   !IsSwitch(arguments[i + 1])) {
+                   !IsKnownSwitch(arguments[i + 1])) {
             value = arguments[++last].value;
         }
         if (rule != nullptr && rule->takes != Value::None && value.empty())

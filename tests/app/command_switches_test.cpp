@@ -72,6 +72,7 @@ TEST(CommandSwitchesTest, SwitchesBecomeTheWordsTheyStandFor) {
         {L"/log=C:\\l.txt", {{L"log", L"C:\\l.txt"}}},
         {L"/log C:\\l.txt", {{L"log", L"C:\\l.txt"}}},
         {L"/LOG \"C:\\my logs\\l.txt\"", {{L"log", L"C:\\my logs\\l.txt"}}},
+        {L"/log /var/log/qz.log /S", {{L"log", L"/var/log/qz.log"}, {L"ui", L"silent"}}},
         {L"/D=C:\\Apps\\qz", {{L"installdir", L"C:\\Apps\\qz"}}},
         {L"/dir=\"C:\\My Apps\\qz\"", {{L"installdir", L"C:\\My Apps\\qz"}}},
         {L"\"/downloaddir=D:\\dl x\"", {{L"downloaddir", L"D:\\dl x"}}},
