@@ -4,16 +4,21 @@
 
 Environment: as linux_install_test.py.
 """
+import hashlib
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
 
+import yaml
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e_support as e2e  # noqa: E402
-from linux_install_test import INSTALLER, SERVICE, WORK, LinuxRun, finish  # noqa: E402
+from linux_install_test import (DISPLAY_NAME, INSTALLER, SERVICE, WORK, LinuxRun,  # noqa: E402
+                                finish)
 
 # A Linux process's exit status holds the code's low 8 bits.
 EXIT_INVALID_PARAMETER, EXIT_ALREADY_RUNNING = 87, 1618 & 0xFF
@@ -118,6 +123,73 @@ class DeployTest(unittest.TestCase):
         code, out, err = finish(process, 300)
         self.assertEqual(code, 0, out + err)
         self.assertIn("已安装到: " + first.install_dir, out)
+
+
+WINGET = os.path.join(e2e.ROOT, "docs", "winget")
+# The return responses winget knows for ExpectedReturnCodes.
+RETURN_RESPONSES = {
+    "packageInUse", "packageInUseByApplication", "installInProgress", "fileInUse",
+    "missingDependency", "diskFull", "insufficientMemory", "invalidParameter", "noNetwork",
+    "contactSupport", "rebootRequiredToFinish", "rebootRequiredForInstall", "rebootInitiated",
+    "cancelledByUser", "alreadyInstalled", "downgrade", "blockedByPolicy", "systemNotSupported",
+    "custom"}
+
+
+def exit_codes():
+    with open(os.path.join(e2e.ROOT, "src", "app", "exit_codes.h"), encoding="utf-8") as f:
+        return {int(v) for v in re.findall(r"^\s*kExit\w+\s*=\s*(\d+)", f.read(), re.M)}
+
+
+class WingetManifestTest(unittest.TestCase):
+    """The demo's winget manifest against the installer's exit codes and switches."""
+
+    def load(self, name):
+        with open(os.path.join(WINGET, name), encoding="utf-8") as f:
+            return yaml.safe_load(f)
+
+    def test_the_three_files_make_one_manifest(self):
+        files = {"version": "Vornel.Qz.yaml", "defaultLocale": "Vornel.Qz.locale.zh-CN.yaml",
+                 "installer": "Vornel.Qz.installer.yaml"}
+        for kind, name in files.items():
+            manifest = self.load(name)
+            self.assertEqual((manifest["PackageIdentifier"], manifest["PackageVersion"],
+                              manifest["ManifestType"], manifest["ManifestVersion"]),
+                             ("Vornel.Qz", "1.0.0", kind, "1.6.0"), name)
+        installer = self.load(files["installer"])
+        self.assertEqual(installer["InstallerType"], "exe")
+        self.assertEqual(set(installer["InstallerSwitches"]),
+                         {"Silent", "SilentWithProgress", "Log", "InstallLocation"})
+        self.assertRegex(installer["Installers"][0]["InstallerSha256"], r"^[0-9A-F]{64}$")
+        # The uninstall entry's key, by which winget finds the installed application.
+        self.assertEqual(installer["AppsAndFeaturesEntries"][0]["ProductCode"], DISPLAY_NAME + "_is1")
+
+    def test_every_exit_code_is_known_to_winget(self):
+        installer = self.load("Vornel.Qz.installer.yaml")
+        expected = {e["InstallerReturnCode"]: e["ReturnResponse"]
+                    for e in installer["ExpectedReturnCodes"]}
+        for code, response in expected.items():
+            self.assertIsInstance(code, int)
+            self.assertIn(response, RETURN_RESPONSES, code)
+        success = set(installer["InstallerSuccessCodes"])
+        self.assertEqual(success, {3010})
+        self.assertFalse(success & set(expected), "a code both a success and a failure")
+        codes = exit_codes()
+        self.assertTrue({0, 1, 87, 1602, 1618, 3010} <= codes, codes)
+        self.assertEqual(codes - {0}, set(expected) | success)
+
+    def test_the_manifest_script_writes_the_installers_digest(self):
+        base = tempfile.mkdtemp(prefix="winget-", dir=WORK)
+        self.addCleanup(shutil.rmtree, base, True)
+        exe = os.path.join(base, "installer.exe")
+        with open(exe, "wb") as f:
+            f.write(b"MZ not really a program")
+        manifest = os.path.join(base, "installer.yaml")
+        shutil.copy(os.path.join(WINGET, "Vornel.Qz.installer.yaml"), manifest)
+        subprocess.run([os.path.join(e2e.ROOT, "scripts", "winget-manifest"), exe, manifest],
+                       check=True, stdout=subprocess.DEVNULL)
+        with open(manifest, encoding="utf-8") as f:
+            written = yaml.safe_load(f)["Installers"][0]["InstallerSha256"]
+        self.assertEqual(written, hashlib.sha256(b"MZ not really a program").hexdigest().upper())
 
 
 if __name__ == "__main__":
