@@ -25,6 +25,14 @@ int main(int argc, char** argv) {
     const DWORD length = GetEnvironmentVariableA("QZ_DEMO_SETUP_SECONDS", value, sizeof(value));
     const int seconds = length > 0 && length < sizeof(value) ? std::atoi(value) : 2;
     Sleep(static_cast<DWORD>(seconds > 0 ? seconds : 2) * 1000);
+    // A test that starts a second installer meanwhile holds this one here until the file
+    // it names exists (for ten minutes at most).
+    char gate[MAX_PATH] = {};
+    const DWORD gateLength = GetEnvironmentVariableA("QZ_DEMO_SETUP_GATE", gate, sizeof(gate));
+    for (int i = 0; gateLength > 0 && gateLength < sizeof(gate) && i < 6000 &&
+                    GetFileAttributesA(gate) == INVALID_FILE_ATTRIBUTES;
+         ++i)
+        Sleep(100);
     // And lets it end as a setup program that needs a restart does (3010).
     char code[16] = {};
     const DWORD codeLength = GetEnvironmentVariableA("QZ_DEMO_SETUP_EXIT", code, sizeof(code));

@@ -13,3 +13,20 @@ enum InstallExitCode {
     kExitAlreadyRunning = 1618,   // another installation of this user is running
     kExitRestartRequired = 3010,  // installed; a setup program asked for a restart
 };
+
+// What each code means, for the usage text.
+struct ExitCodeMeaning {
+    int code;
+    const wchar_t* meaning;
+};
+inline constexpr ExitCodeMeaning kExitCodeMeanings[] = {
+    {kExitInstalled, L"installed"},
+    {kExitInitializationFailed, L"initialization failed (no service, no configuration)"},
+    {kExitDirectoryCheckFailed, L"a directory check failed"},
+    {kExitPlanUnavailable, L"the package list could not be fetched"},
+    {kExitPackageFailed, L"some package failed"},
+    {kExitInvalidParameter, L"a switch the installer does not know, or one without its value"},
+    {kExitUserCancelled, L"the user cancelled"},
+    {kExitAlreadyRunning, L"another installation of this user is running"},
+    {kExitRestartRequired, L"installed; a setup program asked for a restart (not performed)"},
+};

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/command_switches.h"
 #include "app/install_context.h"
 #include "app/installer_tag.h"
 #include "app/path_ops.h"
@@ -17,26 +18,9 @@ void RemoveAll(std::wstring& text, const std::wstring& what) {
         text.erase(at, what.size());
 }
 
-// Windows shells keep the quotes that group a tail with blanks ("a=b;dir=C:\x y") or one
-// value (dir="C:\x y"); they are no part of a key or value.
-std::wstring Unquoted(std::wstring text) {
-    if (!text.empty() && text.front() == L'"')
-        text.erase(0, 1);
-    if (!text.empty() && text.back() == L'"')
-        text.pop_back();
-    return text;
-}
-
 std::vector<StartupWord> CommandLineWords(const std::wstring& commandTail) {
     // The words pass through the system code page, as the narrow splitter sees them.
-    std::vector<StartupWord> words =
-        SplitStartupWords(text::SystemToWide(text::WideToSystem(commandTail)));
-    for (auto& [key, value] : words) {
-        if (!key.empty())
-            key = Unquoted(key);
-        value = Unquoted(value);
-    }
-    return words;
+    return ParseCommandLine(text::SystemToWide(text::WideToSystem(commandTail))).words;
 }
 
 // comname and appid of the last string table with a FileDescription; none without one.

@@ -1,5 +1,6 @@
 #include "ui/console_front_end.h"
 
+#include "app/command_switches.h"
 #include "app/install_context.h"
 #include "app/text_format.h"
 #include "download/download_manager.h"
@@ -36,7 +37,8 @@ std::wstring TotalsText(const ProgressTotals& totals) {
 
 }  // namespace
 
-ConsoleFrontEnd::ConsoleFrontEnd() : terminal_(platform::StdoutIsTerminal()) {}
+ConsoleFrontEnd::ConsoleFrontEnd(bool quiet)
+    : quiet_(quiet), terminal_(!quiet && platform::StdoutIsTerminal()) {}
 
 ConsoleFrontEnd::~ConsoleFrontEnd() {
     progressTimer_.Stop();
@@ -44,26 +46,30 @@ ConsoleFrontEnd::~ConsoleFrontEnd() {
 }
 
 std::wstring ConsoleFrontEnd::UsageText() {
-    return L"usage: installer ui=console[;key=value...]\n"
-           L"Installs the application unattended. Running in console mode means accepting the\n"
-           L"application's license agreement, as the silent modes of other installers do.\n"
-           L"  comname=NAME        company (default from the installer's version resource)\n"
-           L"  appid=ID            application (default from the installer's version resource)\n"
-           L"  --ver=VERSION       version to ask the install service for\n"
-           L"  server=HOST[,HOST]  install service servers (host or host:port), replacing the "
-           L"built-in list\n"
-           L"  installdir=DIR      install directory (default: the one the path page proposes)\n"
-           L"  downloaddir=DIR     download directory (default: Documents/Vornel/setup/APPID)\n"
-           L"  netver=2.0|4.0      .NET runtime generation (default: by the Windows version)\n"
-           L"  keepdownloads=1     keep the downloaded packages\n"
-           L"  proxy=HOST:PORT     proxy for every transfer (also socks5://HOST:PORT), or\n"
-           L"  proxy=direct        none, whatever the system's proxy settings say\n"
-           L"  help                this text\n"
-           L"Words are separated by \";\". Exit codes: 0 installed, 1 initialization failed,\n"
-           L"2 a directory check failed, 3 the package list could not be fetched, 4 some package "
-           L"failed,\n"
-           L"1602 cancelled by the user, 3010 installed and a setup program asked for a restart\n"
-           L"(the installer never restarts the computer itself).\n";
+    std::wstring usage =
+        L"usage: installer ui=console[;key=value...] [/switch...]\n"
+        L"Installs the application unattended. Running in console mode means accepting the\n"
+        L"application's license agreement, as the silent modes of other installers do.\n"
+        L"  ui=console          this front-end (Windows shows the wizard without it); ui=silent:\n"
+        L"                      no output, only the log; ui=passive: the wizard by itself\n"
+        L"  comname=NAME        company (default from the installer's version resource)\n"
+        L"  appid=ID            application (default from the installer's version resource)\n"
+        L"  --ver=VERSION       version to ask the install service for\n"
+        L"  server=HOST[,HOST]  install service servers (host or host:port), replacing the "
+        L"built-in list\n"
+        L"  installdir=DIR      install directory (default: the one the path page proposes)\n"
+        L"  downloaddir=DIR     download directory (default: Documents/Vornel/setup/APPID)\n"
+        L"  netver=2.0|4.0      .NET runtime generation (default: by the Windows version)\n"
+        L"  keepdownloads=1     keep the downloaded packages\n"
+        L"  proxy=HOST:PORT     proxy for every transfer (also socks5://HOST:PORT), or\n"
+        L"  proxy=direct        none, whatever the system's proxy settings say\n"
+        L"  help                this text\n"
+        L"Words are separated by \";\".\n";
+    usage += SwitchUsageText();
+    usage += L"Exit codes:\n";
+    for (const ExitCodeMeaning& exit : kExitCodeMeanings)
+        usage += text::Format(L"  %-5d %s\n", exit.code, exit.meaning);
+    return usage;
 }
 
 bool ConsoleFrontEnd::WantsHelp(CInstallContext& context) {
@@ -72,6 +78,11 @@ bool ConsoleFrontEnd::WantsHelp(CInstallContext& context) {
 }
 
 void ConsoleFrontEnd::Print(const std::wstring& text) {
+    if (quiet_) {
+        if (quietLog_ != nullptr)
+            quietLog_->LogText(text);
+        return;
+    }
     std::lock_guard<std::mutex> guard(outputLock_);
     std::wstring out;
     if (terminal_ && drawnLines_ > 0)
@@ -81,16 +92,24 @@ void ConsoleFrontEnd::Print(const std::wstring& text) {
 }
 
 void ConsoleFrontEnd::ShowText(const std::wstring& text) {
+    // The sequence logs its messages itself.
+    if (quiet_)
+        return;
     const std::wstring line = WithoutLineEnd(text);
     if (!line.empty())
         Print(line);
 }
 
-void ConsoleFrontEnd::ShowMessage(CInstallContext&, const std::wstring& text) {
-    platform::WriteStderr(text + L"\n");
+void ConsoleFrontEnd::ShowMessage(CInstallContext& context, const std::wstring& text) {
+    if (quiet_)
+        context.LogText(text);
+    else
+        platform::WriteStderr(text + L"\n");
 }
 
 bool ConsoleFrontEnd::RunInitialization(CInstallContext& context) {
+    if (quiet_)
+        quietLog_ = &context;
     Print(text::Format(L"%s 开始安装", context.GetParam(L"appid")));
     CInitSequence sequence(context, CDownloadManager::Instance(), *this);
     const bool ok = sequence.RunInitSequence() > 0;
@@ -171,7 +190,8 @@ void ConsoleFrontEnd::RunInstallation(CInstallContext& context) {
 }
 
 void ConsoleFrontEnd::LogLineAdded(const std::wstring& line) {
-    if (line != L"…")
+    // The engine's lines reach the log in its summary.
+    if (!quiet_ && line != L"…")
         Print(line);
 }
 
@@ -223,6 +243,8 @@ void ConsoleFrontEnd::Tick() {
 
 void ConsoleFrontEnd::DrawProgress(const std::vector<PackageRow>& rows,
                                    const ProgressTotals& totals) {
+    if (quiet_)
+        return;
     std::lock_guard<std::mutex> guard(outputLock_);
     std::wstring out;
     if (terminal_) {

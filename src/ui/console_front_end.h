@@ -17,7 +17,8 @@ class InstallEngine;
 
 class ConsoleFrontEnd : public IStartupFrontEnd, public IInstallEvents, public IInitDisplay {
   public:
-    ConsoleFrontEnd();
+    // Quiet: no output at all (the silent switches); what it would print is in the log.
+    explicit ConsoleFrontEnd(bool quiet = false);
     ~ConsoleFrontEnd() override;
 
     // The usage text printed for the word "help".
@@ -57,6 +58,8 @@ class ConsoleFrontEnd : public IStartupFrontEnd, public IInstallEvents, public I
     PeriodicTimer progressTimer_;
     PeriodicTimer activityTimer_;
     std::mutex outputLock_;
+    bool quiet_ = false;
+    CInstallContext* quietLog_ = nullptr;  // where a quiet run's own lines go
     bool terminal_ = false;
     int drawnLines_ = 0;            // lines of the live display below the log, on a terminal
     unsigned ticksSincePrint_ = 0;  // plain output prints progress now and then

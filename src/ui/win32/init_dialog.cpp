@@ -1,6 +1,7 @@
 #include "ui/win32/init_dialog.h"
 
 #include "app/install_context.h"
+#include "app/run_mode.h"
 #include "app/text_format.h"
 #include "ui/res/wizard_ids.h"
 
@@ -33,6 +34,9 @@ void CInitDlg::OnTimer(UINT_PTR id) {
     } else {
         sequenceFailed_ = true;
         context_.LogText(L"取消安装-CInitDlg");
+        // Nobody is there to press Esc in a passive run: it ends as a failure, not a cancel.
+        if (RunModeOf(context_.GetParam(L"ui")) == RunMode::Passive)
+            EndDialog(IDABORT);
     }
 }
 

@@ -19,6 +19,8 @@ BOOL CPage1::OnInitDialog() {
 
 bool CPage1::OnSetActive() {
     PostWizardButtons(kWizardNext);
+    // The agreement is accepted as by the unattended front-end (its box starts checked).
+    PressInPassiveRun(PSBTN_NEXT);
     return true;
 }
 

@@ -15,13 +15,21 @@ BOOL CPage2::OnInitDialog() {
     controls_.SetMarkup(window_, IDC_PAGE_BODY, L"安装前需要先配置以下运行环境");
     std::wstring programsFolder;
     platform::GetSpecialFolderPath(platform::SpecialFolder::ProgramFiles, programsFolder, false);
-    SetItemText(IDC_INSTALL_DIR, ProposeInstallDirectory(context_, programsFolder));
-    SetItemText(IDC_DOWNLOAD_DIR, context_.GetParam(L"DownloadPath"));
+    // The directories of the command line, else the proposals.
+    const auto params = context_.Params();
+    const auto given = [&](const wchar_t* key, const std::wstring& proposal) {
+        const auto it = params.find(key);
+        return it == params.end() || it->second.empty() ? proposal : it->second;
+    };
+    SetItemText(IDC_INSTALL_DIR,
+                given(L"installdir", ProposeInstallDirectory(context_, programsFolder)));
+    SetItemText(IDC_DOWNLOAD_DIR, given(L"downloaddir", context_.GetParam(L"DownloadPath")));
     return TRUE;
 }
 
 bool CPage2::OnSetActive() {
     PostWizardButtons(kWizardBackNext);
+    PressInPassiveRun(PSBTN_NEXT);
     return true;
 }
 

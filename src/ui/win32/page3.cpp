@@ -59,10 +59,22 @@ BOOL CPage3::OnInitDialog() {
     SetChecked(IDC_NET_DEFAULT, true);
     std::wstring error;
     planUnavailable_ = !PreparePlan(context_, L"", Ccommon::GetOsCode(), plan_, error);
-    if (planUnavailable_)
-        ShowMessage(error);
-    else
-        FillRows(true);
+    if (planUnavailable_) {
+        ShowMessage(error.empty() ? L"读取安装包列表失败" : error);
+        return TRUE;
+    }
+    FillRows(true);
+    // A passive run takes the runtime generation of the command line, as the unattended
+    // front-end does.
+    if (Passive()) {
+        const std::wstring netver = context_.GetParam(L"netver");
+        const int chosen = netver == L"2.0" ? IDC_NET20 : netver == L"4.0" ? IDC_NET40 : 0;
+        if (chosen != 0) {
+            SetChecked(IDC_NET_DEFAULT, false);
+            SetChecked(chosen, true);
+            OnRuntimeClicked();
+        }
+    }
     return TRUE;
 }
 
@@ -80,6 +92,8 @@ void CPage3::FillRows(bool withVersions) {
 
 bool CPage3::OnSetActive() {
     PostWizardButtons(installState_ == 0 ? kWizardBackNext : kWizardNone);
+    if (installState_ == 0)
+        PressInPassiveRun(PSBTN_NEXT);
     return true;
 }
 

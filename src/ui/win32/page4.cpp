@@ -20,6 +20,7 @@ BOOL CPage4::OnInitDialog() {
 
 bool CPage4::OnSetActive() {
     PostWizardButtons(kWizardFinish);
+    PressInPassiveRun(PSBTN_FINISH);
     return true;
 }
 

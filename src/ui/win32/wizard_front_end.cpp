@@ -7,7 +7,7 @@
 #include "ui/win32/init_dialog.h"
 #include "ui/win32/main_sheet.h"
 
-WizardFrontEnd::WizardFrontEnd() {
+WizardFrontEnd::WizardFrontEnd(bool passive) : passive_(passive) {
     INITCOMMONCONTROLSEX classes = {sizeof(classes), 0xFF};
     InitCommonControlsEx(&classes);
     // The folder chooser's new-style dialog and the shell links need OLE on this thread.
@@ -39,6 +39,9 @@ void WizardFrontEnd::RunWizard(CInstallContext& context) {
         context.LogText(L"安装已取消");
 }
 
-void WizardFrontEnd::ShowMessage(CInstallContext&, const std::wstring& text) {
-    win32::ShowAppMessage(nullptr, text, MB_OK);
+void WizardFrontEnd::ShowMessage(CInstallContext& context, const std::wstring& text) {
+    if (passive_)
+        context.LogText(text);
+    else
+        win32::ShowAppMessage(nullptr, text, MB_OK);
 }

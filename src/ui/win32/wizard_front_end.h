@@ -10,7 +10,8 @@ class CMainSheet;
 
 class WizardFrontEnd : public IStartupFrontEnd {
   public:
-    WizardFrontEnd();
+    // Passive: the wizard goes on by itself and asks nothing; its messages go to the log.
+    explicit WizardFrontEnd(bool passive);
     ~WizardFrontEnd() override;
 
     bool RunInitialization(CInstallContext& context) override;
@@ -23,4 +24,5 @@ class WizardFrontEnd : public IStartupFrontEnd {
   private:
     int exitCode_ = kExitInitializationFailed;
     bool oleStarted_ = false;
+    bool passive_ = false;
 };

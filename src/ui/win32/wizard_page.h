@@ -2,6 +2,7 @@
 // What the four pages share: the install context, the frame's cancel confirmation and
 // the page's special controls.
 #include "app/install_context.h"
+#include "app/run_mode.h"
 #include "ui/win32/dialog_layer.h"
 #include "ui/win32/page_controls.h"
 
@@ -19,7 +20,12 @@ class CWizardPage : public win32::PropertyPage {
   protected:
     // "安装正在进行，是否退出安装？" with Yes and No; true for Yes.
     bool ConfirmCancel() const;
+    // In a passive run nothing asks: the message is logged and the wizard ends, where
+    // the unattended front-end ends too.
     int ShowMessage(const std::wstring& text) const;
+    // A passive run presses the page's button (PSBTN_NEXT, PSBTN_FINISH) itself.
+    bool Passive() const;
+    void PressInPassiveRun(int button) const;
     // Opens the install log with the shell, maximized.
     void OpenInstallLog() const;
 
