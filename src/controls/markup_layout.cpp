@@ -399,10 +399,9 @@ void MarkupLayoutPass::HandleRule(const MarkupToken& token) {
     MarkupStyle rule = style_;
     ApplyRule(rule, L"hr");
     const auto attributes = ParseAttributes(token.attributes);
-    const int thickness =
-        std::max(1, ParseLength(AttributeValue(attributes, L"size"),
-                                rule.borderWidth > 0 ? rule.borderWidth : Reference(1),
-                                context_.lengths));
+    const int thickness = std::max(
+        1, ParseLength(AttributeValue(attributes, L"size"),
+                       rule.borderWidth > 0 ? rule.borderWidth : Reference(1), context_.lengths));
     const Colour colour =
         context_.ReadColour(AttributeValue(attributes, L"color")).value_or(rule.colour);
     const std::wstring_view widthValue = AttributeValue(attributes, L"width");

@@ -215,8 +215,7 @@ TEST_F(MarkupLayoutTest, LengthsScaleWithTheResolution) {
                 near(placed.cells[i].cell.left, base.cells[i].cell.left, 4, "cell left");
                 near(placed.cells[i].cell.top, base.cells[i].cell.top, 4, "cell top");
                 near(placed.cells[i].cell.Width(), base.cells[i].cell.Width(), 4, "cell width");
-                near(placed.cells[i].cell.Height(), base.cells[i].cell.Height(), 4,
-                     "cell height");
+                near(placed.cells[i].cell.Height(), base.cells[i].cell.Height(), 4, "cell height");
             }
             ASSERT_EQ(placed.rules.size(), base.rules.size());
             for (size_t i = 0; i < placed.rules.size(); ++i) {

@@ -344,8 +344,8 @@ void GdiSurface::DrawImage(const ImageRequest& image, const Rect& place) {
                 if ((copy.pixels[i] & 0xFFFFFF) != mask)
                     copy.pixels[i] = 0x7F7F7F;
             }
-            DrawMasked(dc_, copy, *size, place.left + shadowOffset, place.top + shadowOffset,
-                       width, height, image.mask);
+            DrawMasked(dc_, copy, *size, place.left + shadowOffset, place.top + shadowOffset, width,
+                       height, image.mask);
         }
     }
     PixelCopy copy;
