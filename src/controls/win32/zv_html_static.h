@@ -31,6 +31,10 @@ class CZvHtmlStatic : public win32::SubclassedWindow {
     // The fill of the opaque mode: effect (the bgeffect numbers) and its three colours.
     void SetBackgroundFill(int effect, Colour first, Colour middle, Colour end);
     void SetMargins(int horizontal, int vertical);
+    // The resolution the markup's lengths are laid out at: the window's when attached,
+    // then whatever its dialog moves to.
+    void SetDpi(int dpi);
+    int Dpi() const { return dpi_; }
     // Invalidates the whole window and updates it at once.
     void Redraw();
 
@@ -43,7 +47,7 @@ class CZvHtmlStatic : public win32::SubclassedWindow {
     void OnDetached() override;
 
   private:
-    void SetLabelFont(HFONT font);
+    void SetLabelFont(HFONT font, int fontDpi);
     void DiscardBackground();
     void Paint(HDC dc);
     void DrawLabel(HDC target);
@@ -63,6 +67,7 @@ class CZvHtmlStatic : public win32::SubclassedWindow {
     int marginY_ = 0;
     HBITMAP background_ = nullptr;
     bool enabled_ = true;
+    int dpi_ = 96;
     RECT textRect_{};
     HCURSOR handCursor_ = nullptr;
     bool ownsHandCursor_ = false;
