@@ -16,7 +16,7 @@ class CPictureEx : public win32::SubclassedWindow {
     CPictureEx() = default;
     ~CPictureEx() override;
 
-    bool SubclassDlgItem(HWND dialog, int controlId) { return AttachDlgItem(dialog, controlId); }
+    bool SubclassDlgItem(HWND dialog, int controlId);
     // The installer's own resource of type "GIF" with this id.
     bool LoadFromResource(int id);
     // Decodes the data and prepares the canvas; the window takes the picture's size.
@@ -32,6 +32,12 @@ class CPictureEx : public win32::SubclassedWindow {
     bool IsPlaying() const { return thread_ != nullptr; }
     int PictureWidth() const { return width_; }
     int PictureHeight() const { return height_; }
+    // The size the window shows it at: GIF pixels are reference pixels, drawn scaled to the
+    // window's resolution; other pictures come in the resolution's pixels already.
+    int ShownWidth() const;
+    int ShownHeight() const;
+    // Follows the window to another resolution: the window takes the new shown size.
+    void SetDpi(int dpi);
     // The canvas being shown, if any; an animation thread that outlived Stop keeps it.
     std::weak_ptr<controls::PictureCanvas> Canvas() const { return canvas_; }
 
@@ -41,9 +47,13 @@ class CPictureEx : public win32::SubclassedWindow {
   private:
     bool LoadAnimation(const unsigned char* data, size_t size);
     bool PrepareCanvas(int width, int height);
+    void FitWindow();
+    void CopyCanvas(HDC target);
 
     int width_ = 0;
     int height_ = 0;
+    int dpi_ = 96;
+    bool referencePixels_ = false;  // GIF data
     IPicture* still_ = nullptr;
     std::vector<controls::GifFrame> frames_;  // handed to the canvas once it exists
     std::shared_ptr<controls::PictureCanvas> canvas_;

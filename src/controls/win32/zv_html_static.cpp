@@ -204,11 +204,13 @@ void CZvHtmlStatic::Paint(HDC dc) {
         DeleteDC(memory);
     }
     textRect_ = {};
+    measured_ = {};
     if (!text_.empty()) {
         const auto style = static_cast<uint32_t>(GetWindowLongPtrW(Handle(), GWL_STYLE));
         GdiSurface surface(dc, dpi_);
         const Size size = renderer_.MeasureMarkup(surface, MarkupToDraw(),
                                                   LabelMaxWidth(ToRect(client), style, marginX_));
+        measured_ = size;
         const Rect place = PlaceLabelText(ToRect(client), style, marginX_, marginY_, size);
         textRect_ = {place.left, place.top, place.right, place.bottom};
     }

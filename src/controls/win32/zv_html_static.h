@@ -41,6 +41,8 @@ class CZvHtmlStatic : public win32::SubclassedWindow {
     const std::wstring& Markup() const { return text_; }
     CZvHtmlDrawer& Renderer() { return renderer_; }
     const RECT& TextRect() const { return textRect_; }
+    // The text's size as last laid out, before it is cut to the client area.
+    Size MeasuredSize() const { return measured_; }
 
   protected:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -69,6 +71,7 @@ class CZvHtmlStatic : public win32::SubclassedWindow {
     bool enabled_ = true;
     int dpi_ = 96;
     RECT textRect_{};
+    Size measured_;
     HCURSOR handCursor_ = nullptr;
     bool ownsHandCursor_ = false;
 };
