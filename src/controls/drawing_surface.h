@@ -39,6 +39,9 @@ struct ImageRequest {
     bool disabled = false;
 };
 
+// The shadow effect of images falls this many reference pixels right and down.
+inline constexpr int kImageShadowOffset = 4;
+
 // What laying out needs of a surface: font and image metrics, resource strings. The
 // layout sees only this half, so it cannot draw.
 class MeasuringSurface {

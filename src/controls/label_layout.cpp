@@ -1,6 +1,7 @@
 #include "controls/label_layout.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace controls {
 
@@ -38,6 +39,16 @@ Rect PlaceLabelText(const Rect& client, uint32_t style, int horizontalMargin, in
                       ? client.top + (client.bottom - size.height - client.top) / 2
                       : client.top + verticalMargin;
     return {x, y, x + size.width, y + size.height};
+}
+
+std::wstring BodyFontSize(int height, int fontDpi) {
+    if (fontDpi <= 0 || int64_t{height} * 96 % fontDpi == 0)
+        return std::to_wstring(fontDpi <= 0 ? height : int64_t{height} * 96 / fontDpi) + L"pt";
+    // Hundredths, written by hand: a library's formatting would follow the locale's comma.
+    const int64_t hundredths = (std::abs(int64_t{height}) * 9600 + fontDpi / 2) / fontDpi;
+    const std::wstring cents = std::to_wstring(hundredths % 100);
+    return (height < 0 ? L"-" : L"") + std::to_wstring(hundredths / 100) + L"." +
+           (cents.size() < 2 ? L"0" : L"") + cents + L"pt";
 }
 
 }  // namespace controls

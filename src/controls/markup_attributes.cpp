@@ -130,8 +130,11 @@ BoxAttributes ReadBox(std::wstring_view text, const StyleContext& context, int a
     if (FindAttribute(attributes, L"width") == nullptr)
         box.width = 0;
     box.height = ParseLength(AttributeValue(attributes, L"height"), 0, context.lengths);
-    box.padding = ParseLength(AttributeValue(attributes, L"cellpadding"), 1, context.lengths);
-    box.spacing = ParseLength(AttributeValue(attributes, L"cellspacing"), 2, context.lengths);
+    const int pixelsPerInch = context.lengths.pixelsPerInch;
+    box.padding = ParseLength(AttributeValue(attributes, L"cellpadding"),
+                              ReferenceLength(1, pixelsPerInch), context.lengths);
+    box.spacing = ParseLength(AttributeValue(attributes, L"cellspacing"),
+                              ReferenceLength(2, pixelsPerInch), context.lengths);
     box.image = std::wstring(AttributeValue(attributes, L"background"));
     return box;
 }

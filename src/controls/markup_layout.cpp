@@ -13,8 +13,6 @@ namespace {
 
 // Deeper nesting of style tags is ignored, so that markup cannot exhaust memory.
 constexpr size_t kDeepestStyleStack = 1000;
-// The label's images cast their shadow this far right and down.
-constexpr int kShadowOffset = 4;
 constexpr int kLargestPercent = 100000;
 
 }  // namespace
@@ -54,6 +52,8 @@ Size MarkupLayoutPass::Run(std::wstring_view text, const Rect& rect) {
     context_.names = options_.colourNames;
     context_.disabled = !options_.enabled;
     context_.disabledColour = options_.disabledColour;
+    style_.size = Reference(style_.size);
+    style_.margin = Reference(style_.margin);
     FontChanged();
     ApplyRule(style_, L"body");
     FontChanged();
@@ -301,14 +301,18 @@ void MarkupLayoutPass::HandleTag(const MarkupToken& token) {
     auto count = [&] {
         if (token.attributes.empty())
             return 1;
-        return std::max(1, ParseLength(token.attributes.substr(1), 1, context_.lengths));
+        // A count, not a length: never scaled with the resolution.
+        LengthContext counting = context_.lengths;
+        counting.pixelsPerInch = kReferencePixelsPerInch;
+        return std::max(1, ParseLength(token.attributes.substr(1), 1, counting));
     };
     if (name == L"br") {
         const int lines = count();
         EndLine(lines);
         StartLine();
     } else if (name == L"t") {
-        const int next = Bounded((int64_t{line.measureX} / kTabSize + count()) * kTabSize);
+        const int tab = std::max(1, Reference(kTabSize));
+        const int next = Bounded((int64_t{line.measureX} / tab + count()) * tab);
         Advance(line.x, next - line.measureX);
         line.measureX = next;
         line.trailingBlanks = line.trailingWidth = 0;
@@ -395,9 +399,9 @@ void MarkupLayoutPass::HandleRule(const MarkupToken& token) {
     MarkupStyle rule = style_;
     ApplyRule(rule, L"hr");
     const auto attributes = ParseAttributes(token.attributes);
-    const int thickness =
-        std::max(1, ParseLength(AttributeValue(attributes, L"size"),
-                                rule.borderWidth > 0 ? rule.borderWidth : 1, context_.lengths));
+    const int thickness = std::max(
+        1, ParseLength(AttributeValue(attributes, L"size"),
+                       rule.borderWidth > 0 ? rule.borderWidth : Reference(1), context_.lengths));
     const Colour colour =
         context_.ReadColour(AttributeValue(attributes, L"color")).value_or(rule.colour);
     const std::wstring_view widthValue = AttributeValue(attributes, L"width");
@@ -407,7 +411,7 @@ void MarkupLayoutPass::HandleRule(const MarkupToken& token) {
     const int advance = percentage ? 1 : width;
     if (!Placing()) {
         LineInfo& info = RecordedLine();
-        info.height = std::max(info.height, thickness + 8);
+        info.height = std::max(info.height, thickness + Reference(8));
         if (percentage)
             info.percent = std::min(info.percent + width, kLargestPercent);
         Advance(line.x, advance);
@@ -429,15 +433,18 @@ void MarkupLayoutPass::HandleImage(const MarkupToken& token) {
     ImageRequest image = ReadImageTag(token.text, attributes, context_, options_.enabled);
     if (!HasSource(image) && image.kind != ImageKind::kImageList)
         return;
-    const std::optional<Size> own = surface_.ImageSize(image);
+    std::optional<Size> own = surface_.ImageSize(image);
     if (!own)
         return;
+    // Bitmaps are drawn for 96 per inch; icons come in the system's size already.
+    if (image.kind != ImageKind::kIcon)
+        own = Size{Reference(own->width), Reference(own->height)};
     const std::wstring_view effects = AttributeValue(attributes, L"style");
     int width = ParseLength(AttributeValue(attributes, L"width"), own->width, context_.lengths);
     int height = ParseLength(AttributeValue(attributes, L"height"), own->height, context_.lengths);
     if (effects.find(L's') != std::wstring_view::npos) {
-        width += kShadowOffset;
-        height += kShadowOffset;
+        width += Reference(kImageShadowOffset);
+        height += Reference(kImageShadowOffset);
     }
     if (line.wrapWidth > 0 && width > line.wrapWidth - line.measureX)
         WrapLine();

@@ -49,8 +49,8 @@ inline constexpr int kTabSize = 32;
 struct LayoutOptions {
     const StyleSheet* sheet = nullptr;
     const ColourNames* colourNames = nullptr;
-    // Point, inch and centimetre lengths of the markup are converted at this resolution.
-    // Pixel lengths are taken as they are at every resolution so far.
+    // Point, inch and centimetre lengths of the markup are converted at this resolution;
+    // pixel lengths and unit-less numbers are reference pixels (1/96 inch) scaled to it.
     int pixelsPerInch = 96;
     int hotLink = kNoHotLink;  // its runs take the "a:hover" rule, other links "a:link"
     bool enabled = true;

@@ -66,6 +66,8 @@ class MarkupLayoutPass {
     int BoxTop(int height) const;
     void AddLinkArea(int x, int y, int width, int height);
     void Paint(PaintKind kind, size_t index);
+    // A length of the layout's own in reference pixels, at the layout's resolution.
+    int Reference(int pixels) const { return ReferenceLength(pixels, options_.pixelsPerInch); }
 
     MeasuringSurface& surface_;
     const LayoutOptions& options_;

@@ -43,7 +43,7 @@ Size MarkupLayoutPass::LayoutTable(std::wstring_view text, const Rect& area, int
     const int available = Placing() ? area.right - area.left : wrapWidth;
     const BoxAttributes box = ReadBox(table.attributes, context_, available);
     const int border = box.borderStyle == BorderStyle::kNone ? 0 : box.border;
-    const int cellFrame = border > 0 ? 1 : 0;
+    const int cellFrame = border > 0 ? std::max(1, Reference(1)) : 0;
 
     std::vector<TableCell> cells;
     std::vector<std::vector<TableCellSpan>> spans;
@@ -138,7 +138,7 @@ Size MarkupLayoutPass::LayoutTable(std::wstring_view text, const Rect& area, int
             SetFill(cellBox, cell.box);
         // Cells look sunken: their light and dark edges are the table's swapped.
         if (cellFrame > 0)
-            SetFrame(cellBox, BorderStyle::kSolid, 1, box.dark, box.light, options_);
+            SetFrame(cellBox, BorderStyle::kSolid, cellFrame, box.dark, box.light, options_);
         placed_->boxes.push_back(cellBox);
         Paint(PaintKind::kBox, placed_->boxes.size() - 1);
 

@@ -1,5 +1,6 @@
 #include "controls/markup_values.h"
 
+#include <cstdint>
 #include <cwctype>
 #include <string>
 
@@ -37,7 +38,17 @@ int ToLength(double value) {
     return static_cast<int>(value < kLargestLength ? value : kLargestLength);
 }
 
+// Reference pixels in the device pixels of the context (1.0 at 96, so that those numbers
+// stay exact).
+double ScaleReference(double number, const LengthContext& context) {
+    return number * (context.pixelsPerInch / static_cast<double>(kReferencePixelsPerInch));
+}
+
 }  // namespace
+
+int ReferenceLength(int pixels, int pixelsPerInch) {
+    return static_cast<int>(int64_t{pixels} * pixelsPerInch / kReferencePixelsPerInch);
+}
 
 std::optional<Colour> ParseColour(std::wstring_view value, const ColourNames& names) {
     if (value.empty())
@@ -81,7 +92,7 @@ int ParseLength(std::wstring_view value, int current, const LengthContext& conte
     const std::wstring_view unit = value.size() >= 2 ? value.substr(value.size() - 2) : L"";
     const double inch = number * context.pixelsPerInch;
     if (unit == L"px")
-        return ToLength(number);
+        return ToLength(ScaleReference(number, context));
     if (unit == L"ex")
         return ToLength(number * context.xHeight);
     if (unit == L"em")
@@ -96,12 +107,12 @@ int ParseLength(std::wstring_view value, int current, const LengthContext& conte
         return ToLength(inch / 72);
     if (unit == L"pc")
         return ToLength(inch / 6);
-    const int whole = ToLength(static_cast<double>(ReadUnsigned(value, 10)));
+    const double whole = static_cast<double>(ReadUnsigned(value, 10));
     if (fontSize && whole >= 1 && whole <= 7) {
         static constexpr int kHtmlFontSizes[] = {8, 10, 12, 14, 18, 24, 36};
-        return kHtmlFontSizes[whole - 1];
+        return ToLength(ScaleReference(kHtmlFontSizes[static_cast<int>(whole) - 1], context));
     }
-    return whole;
+    return ToLength(ScaleReference(whole, context));
 }
 
 }  // namespace controls

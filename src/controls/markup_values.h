@@ -12,8 +12,14 @@ namespace controls {
 struct LengthContext {
     int xHeight = 0;     // height of "x" in the current font
     int fontHeight = 0;  // the current font's height
+    // Pixel lengths are reference pixels of 1/96 inch, scaled to this resolution.
     int pixelsPerInch = 96;
 };
+
+inline constexpr int kReferencePixelsPerInch = 96;
+
+// A length given in reference pixels, in the pixels of the resolution; exact at 96.
+int ReferenceLength(int pixels, int pixelsPerInch);
 
 // nullopt: the value keeps the old colour (empty, malformed or unknown).
 std::optional<Colour> ParseColour(std::wstring_view value, const ColourNames& names);

@@ -1,4 +1,5 @@
 #include "controls/label_layout.h"
+#include "controls/style_sheet.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,31 @@ TEST(LabelLayout, StaticStylesPlaceTheText) {
     // A text larger than the client is cut to it.
     EXPECT_EQ(PlaceLabelText(client, 0, 0, 0, {500, 300}), (Rect{0, 0, 200, 100}));
     EXPECT_EQ(LabelMaxWidth({0, 0, 3, 3}, 0, 5), 0);
+}
+
+// The body rule of a font made for a resolution: the font's own height is in device
+// pixels, so the rule is written in reference units and the layout scales it once. A
+// 8-point font is 11 pixels high at 96, 16 at 144 and 21 at 192 (rounded as GDI does);
+// its text must come out 1.5 and 2 times as high as at 96, not 3 and 4 times.
+TEST(LabelLayout, BodyFontOfAHighResolutionFontIsScaledOnce) {
+    const struct {
+        int height;
+        int dpi;
+        const wchar_t* rule;
+        int laidOut;  // the text height at the same resolution
+    } cases[] = {
+        {-11, 96, L"-11pt", 14},  // unchanged at 96: 11 points are 14 pixels there
+        {-16, 144, L"-10.67pt", 21}, {-21, 192, L"-10.50pt", 28}, {-14, 120, L"-11.20pt", 18},
+        {12, 96, L"12pt", 16},       {-11, 0, L"-11pt", 14},  // resolution unknown: as at 96
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BodyFontSize(c.height, c.dpi), c.rule) << c.height << " at " << c.dpi;
+        MarkupStyle style;
+        StyleContext context;
+        context.lengths.pixelsPerInch = c.dpi > 0 ? c.dpi : 96;
+        ApplyDeclarations(style, L"font-size:" + BodyFontSize(c.height, c.dpi), context);
+        EXPECT_EQ(style.size, c.laidOut) << c.height << " at " << c.dpi;
+    }
 }
 
 }  // namespace

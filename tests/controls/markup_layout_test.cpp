@@ -53,9 +53,9 @@ TEST_F(MarkupLayoutTest, RunsFollowTheWidthAndPointSizesTheResolution) {
         // and 24 pixels at 144 per inch, so fewer characters fit a line
         {L"font-size:12pt", 120, 144, L"abcd efgh@0,0,108|ijkl@0,24,48", {108, 48}},
         {L"font-size:12pt", 80, 144, L"abcd@0,0,48|efgh@0,24,48|ijkl@0,48,48", {48, 72}},
-        // pixel sizes are taken as they are at either resolution
+        // pixel sizes are reference pixels: 16px is 24 device pixels at 144 per inch
         {L"font-size:16px", 80, 96, L"abcd efgh@0,0,72|ijkl@0,16,32", {72, 32}},
-        {L"font-size:16px", 80, 144, L"abcd efgh@0,0,72|ijkl@0,16,32", {72, 32}},
+        {L"font-size:16px", 80, 144, L"abcd@0,0,48|efgh@0,24,48|ijkl@0,48,48", {48, 72}},
     };
     for (const auto& c : cases) {
         sheet.Add(L"body", c.body);
@@ -161,6 +161,90 @@ TEST_F(MarkupLayoutTest, LinkAreasCoverTheirRunsAndTheHotLinkTakesTheHoverRule) 
         EXPECT_EQ(placed.runs[3].style.size, hot == 1 ? 24 : 16) << hot;
         EXPECT_EQ(placed.runs[1].style.size, 16) << hot;
     }
+}
+
+// Every length of the markup grows with the resolution: the same markup at 144 and 192
+// per inch measures 1.5 and 2 times its 96-inch numbers, within a pixel per item (the
+// scaled lengths are truncated one by one). The widths handed in scale too, as a window's
+// size does.
+TEST_F(MarkupLayoutTest, LengthsScaleWithTheResolution) {
+    const wchar_t* cases[] = {
+        // the seven classic font sizes and unit-less font sizes
+        L"<font size=4>ab cd</font><br><font size='16'>ef</font>",
+        // pixel font sizes, a tab, a rule's thickness and the height it adds to its line
+        L"<font size=12px>ab<t>cd</font><br>x<hr size=2 width=40><br>y",
+        // margins and paddings of the default sheet's rules, centred and wrapped text
+        L"<center>abc def ghi jkl mno pqr stu vwx</center>",
+        // a table with pixel paddings, spacings, borders and widths
+        L"<table border=2 cellpadding=3 cellspacing=2><tr><td width=60>ab</td>"
+        L"<td>cd<br>ef</td></tr><tr><td colspan=2>gh ij</td></tr></table>",
+        // an image with a shadow and a pixel width
+        L"a<bmp file='40x20.bmp' width=30 style='s'>b",
+    };
+    sheet.Add(L"body", L"font-size:12px");
+    for (const wchar_t* markup : cases) {
+        const PlacedMarkup base = Lay(markup, 150, 96);
+        const MeasuredMarkup baseMeasured = measured;
+        for (const int pixelsPerInch : {144, 192}) {
+            const double scale = pixelsPerInch / 96.0;
+            const PlacedMarkup placed = Lay(markup, static_cast<int>(150 * scale), pixelsPerInch);
+            // A value that adds up `items` scaled lengths may be off by a pixel for each.
+            auto near = [&](int value, int reference, int items, const char* what) {
+                EXPECT_NEAR(value, reference * scale, items + 0.01)
+                    << what << " at " << pixelsPerInch << ": " << std::wstring(markup).c_str();
+            };
+            ASSERT_EQ(measured.lines.size(), baseMeasured.lines.size()) << pixelsPerInch;
+            for (size_t i = 0; i < measured.lines.size(); ++i) {
+                near(measured.lines[i].height, baseMeasured.lines[i].height, 2, "line height");
+                near(measured.lines[i].width, baseMeasured.lines[i].width, 3, "line width");
+            }
+            near(measured.size.width, baseMeasured.size.width, 4, "width");
+            near(measured.size.height, baseMeasured.size.height, 4, "height");
+            ASSERT_EQ(placed.runs.size(), base.runs.size()) << pixelsPerInch;
+            for (size_t i = 0; i < placed.runs.size(); ++i) {
+                EXPECT_EQ(placed.runs[i].text, base.runs[i].text);
+                near(placed.runs[i].x, base.runs[i].x, 4, "run x");
+                near(placed.runs[i].y, base.runs[i].y, 4, "run y");
+                // the test surface's advance is half the font size, truncated per character
+                near(placed.runs[i].width, base.runs[i].width,
+                     static_cast<int>(placed.runs[i].text.size()), "run width");
+                near(placed.runs[i].style.size, base.runs[i].style.size, 1, "font size");
+            }
+            ASSERT_EQ(placed.cells.size(), base.cells.size());
+            for (size_t i = 0; i < placed.cells.size(); ++i) {
+                near(placed.cells[i].cell.left, base.cells[i].cell.left, 4, "cell left");
+                near(placed.cells[i].cell.top, base.cells[i].cell.top, 4, "cell top");
+                near(placed.cells[i].cell.Width(), base.cells[i].cell.Width(), 4, "cell width");
+                near(placed.cells[i].cell.Height(), base.cells[i].cell.Height(), 4, "cell height");
+            }
+            ASSERT_EQ(placed.rules.size(), base.rules.size());
+            for (size_t i = 0; i < placed.rules.size(); ++i) {
+                near(placed.rules[i].thickness, base.rules[i].thickness, 1, "rule thickness");
+                near(placed.rules[i].right - placed.rules[i].left,
+                     base.rules[i].right - base.rules[i].left, 1, "rule width");
+            }
+            ASSERT_EQ(placed.images.size(), base.images.size());
+            for (size_t i = 0; i < placed.images.size(); ++i) {
+                near(placed.images[i].place.Width(), base.images[i].place.Width(), 1,
+                     "image width");
+            }
+        }
+    }
+}
+
+// The 96-per-inch numbers of pixel lengths stay what they always were.
+TEST_F(MarkupLayoutTest, ReferencePixelsAtTheReferenceResolution) {
+    const struct {
+        int pixels;
+        int pixelsPerInch;
+        int expected;
+    } cases[] = {
+        {16, 96, 16}, {16, 120, 20}, {16, 144, 24}, {16, 192, 32},
+        {1, 144, 1},  {2, 144, 3},   {0, 192, 0},   {32, 120, 40},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReferenceLength(c.pixels, c.pixelsPerInch), c.expected)
+            << c.pixels << " at " << c.pixelsPerInch;
 }
 
 }  // namespace

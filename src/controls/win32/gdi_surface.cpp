@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <string>
 
+#include "controls/markup_values.h"
 #include "controls/win32/zv_draw_manager.h"
 
 namespace controls {
@@ -12,7 +13,6 @@ namespace {
 
 // Fonts kept per surface: a label uses a handful of styles.
 constexpr size_t kCachedFonts = 16;
-constexpr int kShadowOffset = 4;
 
 // An image loaded for one size query or one drawing.
 class LoadedImage {
@@ -176,8 +176,9 @@ void DrawMasked(HDC dc, const PixelCopy& copy, Size source, int x, int y, int wi
 
 }  // namespace
 
-GdiSurface::GdiSurface(HDC dc)
+GdiSurface::GdiSurface(HDC dc, int pixelsPerInch)
     : dc_(dc),
+      pixelsPerInch_(pixelsPerInch),
       originalFont_(GetCurrentObject(dc, OBJ_FONT)),
       originalBackgroundMode_(GetBkMode(dc)),
       originalTextColour_(GetTextColor(dc)),
@@ -265,7 +266,7 @@ int GdiSurface::XHeight(const MarkupStyle& style) {
 }
 
 int GdiSurface::PixelsPerInch() {
-    return GetDeviceCaps(dc_, LOGPIXELSY);
+    return pixelsPerInch_ > 0 ? pixelsPerInch_ : GetDeviceCaps(dc_, LOGPIXELSY);
 }
 
 void GdiSurface::SetTextJustification(int extra, int breaks) {
@@ -315,8 +316,9 @@ void GdiSurface::DrawImage(const ImageRequest& image, const Rect& place) {
     if (!size || size->width <= 0 || size->height <= 0)
         return;
     const bool shadow = image.effects.find(L's') != std::wstring::npos;
-    const int width = place.Width() - (shadow ? kShadowOffset : 0);
-    const int height = place.Height() - (shadow ? kShadowOffset : 0);
+    const int shadowOffset = shadow ? ReferenceLength(kImageShadowOffset, PixelsPerInch()) : 0;
+    const int width = place.Width() - shadowOffset;
+    const int height = place.Height() - shadowOffset;
     if (width <= 0 || height <= 0)
         return;
     if (loaded.Icon() != nullptr) {
@@ -342,8 +344,8 @@ void GdiSurface::DrawImage(const ImageRequest& image, const Rect& place) {
                 if ((copy.pixels[i] & 0xFFFFFF) != mask)
                     copy.pixels[i] = 0x7F7F7F;
             }
-            DrawMasked(dc_, copy, *size, place.left + kShadowOffset, place.top + kShadowOffset,
-                       width, height, image.mask);
+            DrawMasked(dc_, copy, *size, place.left + shadowOffset, place.top + shadowOffset, width,
+                       height, image.mask);
         }
     }
     PixelCopy copy;

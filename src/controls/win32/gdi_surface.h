@@ -12,7 +12,9 @@ namespace controls {
 
 class GdiSurface : public DrawingSurface {
   public:
-    explicit GdiSurface(HDC dc);
+    // `pixelsPerInch` 0: the device context's; a window passes its own, which differs from
+    // the context's on a monitor of another scaling.
+    explicit GdiSurface(HDC dc, int pixelsPerInch = 0);
     // Gives the device context back its font, colours and modes, and deletes the fonts.
     ~GdiSurface() override;
     GdiSurface(const GdiSurface&) = delete;
@@ -38,6 +40,7 @@ class GdiSurface : public DrawingSurface {
     void SelectFontOf(const MarkupStyle& style);
 
     HDC dc_;
+    int pixelsPerInch_ = 0;
     HGDIOBJ originalFont_;
     int originalBackgroundMode_;
     COLORREF originalTextColour_;

@@ -108,9 +108,19 @@ void PictureCanvas::FreeSaveArea() {
     savePrevious_ = nullptr;
 }
 
-void PictureCanvas::CopyTo(HDC target) {
+void PictureCanvas::CopyTo(HDC target, int width, int height) {
     const auto hold = Hold();
-    BitBlt(target, 0, 0, width_, height_, dc_, 0, 0, SRCCOPY);
+    if (width == width_ && height == height_) {
+        BitBlt(target, 0, 0, width_, height_, dc_, 0, 0, SRCCOPY);
+        return;
+    }
+    // Halftone averages the source pixels: the scaled frames stay smooth.
+    const int oldMode = SetStretchBltMode(target, HALFTONE);
+    POINT oldOrigin{};
+    SetBrushOrgEx(target, 0, 0, &oldOrigin);
+    StretchBlt(target, 0, 0, width, height, dc_, 0, 0, width_, height_, SRCCOPY);
+    SetBrushOrgEx(target, oldOrigin.x, oldOrigin.y, nullptr);
+    SetStretchBltMode(target, oldMode);
 }
 
 std::unique_lock<std::mutex> PictureCanvas::Hold() {

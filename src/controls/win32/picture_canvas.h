@@ -40,7 +40,9 @@ class PictureCanvas {
     void Fill(const PictureRect& rect);
     void SaveUnder(const PictureRect& rect);
     void RestoreUnder(const PictureRect& rect);
-    void CopyTo(HDC target);
+    // Copies the canvas to the target's top-left corner at this size, smoothly scaled when
+    // it differs from the canvas's.
+    void CopyTo(HDC target, int width, int height);
     // Tells the window that the canvas changed.
     void Invalidate() const;
     // Keeps the canvas still while the holder reads it; drawing waits meanwhile.

@@ -4,6 +4,7 @@
 #include "app/text_format.h"
 #include "controls/gif_reader.h"
 #include "controls/win32/memory_stream.h"
+#include "platform/win32/window_dpi.h"
 
 namespace {
 
@@ -89,13 +90,49 @@ bool CPictureEx::LoadFromResource(int id) {
     return LoadFromMemory(data, size);
 }
 
+bool CPictureEx::SubclassDlgItem(HWND dialog, int controlId) {
+    if (!AttachDlgItem(dialog, controlId))
+        return false;
+    dpi_ = win32::WindowDpi(Handle());
+    return true;
+}
+
+int CPictureEx::ShownWidth() const {
+    return referencePixels_ ? win32::ScaleToDpi(width_, dpi_) : width_;
+}
+
+int CPictureEx::ShownHeight() const {
+    return referencePixels_ ? win32::ScaleToDpi(height_, dpi_) : height_;
+}
+
+void CPictureEx::SetDpi(int dpi) {
+    if (dpi <= 0 || dpi == dpi_)
+        return;
+    dpi_ = dpi;
+    if (canvas_ != nullptr) {
+        FitWindow();
+        canvas_->Invalidate();
+    }
+}
+
+void CPictureEx::FitWindow() {
+    SetWindowPos(Handle(), nullptr, 0, 0, ShownWidth(), ShownHeight(),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CPictureEx::CopyCanvas(HDC target) {
+    if (canvas_ != nullptr)
+        canvas_->CopyTo(target, ShownWidth(), ShownHeight());
+}
+
 bool CPictureEx::LoadFromMemory(const void* data, size_t size) {
     Unload();
     if (data == nullptr || size == 0 || size > 0x7FFFFFFF) {
         return false;
     }
     const auto* bytes = static_cast<const unsigned char*>(data);
-    if (controls::IsGifData(bytes, size)) {
+    referencePixels_ = controls::IsGifData(bytes, size);
+    if (referencePixels_) {
         if (!LoadAnimation(bytes, size)) {
             return false;
         }
@@ -155,8 +192,7 @@ bool CPictureEx::LoadAnimation(const unsigned char* data, size_t size) {
 }
 
 bool CPictureEx::PrepareCanvas(int width, int height) {
-    SetWindowPos(Handle(), nullptr, 0, 0, width, height,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    FitWindow();
     canvas_ = PictureCanvas::Create(Handle(), width, height);
     if (canvas_ == nullptr) {
         return false;
@@ -231,17 +267,16 @@ LRESULT CPictureEx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_PAINT: {
             PAINTSTRUCT paint;
             HDC dc = BeginPaint(Handle(), &paint);
-            if (canvas_ != nullptr) {
-                canvas_->CopyTo(dc);
-            }
+            CopyCanvas(dc);
             EndPaint(Handle(), &paint);
             return 0;
         }
         case WM_PRINTCLIENT:
             // Drawing into a caller's DC: captures and tests see what the window shows.
-            if (canvas_ != nullptr) {
-                canvas_->CopyTo(reinterpret_cast<HDC>(wParam));
-            }
+            CopyCanvas(reinterpret_cast<HDC>(wParam));
+            return 0;
+        case win32::kDpiChangedAfterParent:
+            SetDpi(win32::WindowDpi(Handle()));
             return 0;
         case WM_DESTROY:
             Stop();

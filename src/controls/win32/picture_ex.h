@@ -17,7 +17,7 @@ class CPictureEx : public win32::SubclassedWindow {
     CPictureEx() = default;
     ~CPictureEx() override;
 
-    bool SubclassDlgItem(HWND dialog, int controlId) { return AttachDlgItem(dialog, controlId); }
+    bool SubclassDlgItem(HWND dialog, int controlId);
     // The install log the control reports its troubles to; none until it is given.
     void LogTo(std::wstring logPath) { logPath_ = std::move(logPath); }
     // The installer's own resource of type "GIF" with this id.
@@ -35,6 +35,12 @@ class CPictureEx : public win32::SubclassedWindow {
     bool IsPlaying() const { return thread_ != nullptr; }
     int PictureWidth() const { return width_; }
     int PictureHeight() const { return height_; }
+    // The size the window shows it at: GIF pixels are reference pixels, drawn scaled to the
+    // window's resolution; other pictures come in the resolution's pixels already.
+    int ShownWidth() const;
+    int ShownHeight() const;
+    // Follows the window to another resolution: the window takes the new shown size.
+    void SetDpi(int dpi);
     // The canvas being shown, if any; an animation thread that outlived Stop keeps it.
     std::weak_ptr<controls::PictureCanvas> Canvas() const { return canvas_; }
 
@@ -44,9 +50,13 @@ class CPictureEx : public win32::SubclassedWindow {
   private:
     bool LoadAnimation(const unsigned char* data, size_t size);
     bool PrepareCanvas(int width, int height);
+    void FitWindow();
+    void CopyCanvas(HDC target);
 
     int width_ = 0;
     int height_ = 0;
+    int dpi_ = 96;
+    bool referencePixels_ = false;  // GIF data
     IPicture* still_ = nullptr;
     std::vector<controls::GifFrame> frames_;  // handed to the canvas once it exists
     std::shared_ptr<controls::PictureCanvas> canvas_;

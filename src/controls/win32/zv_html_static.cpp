@@ -11,6 +11,7 @@
 #include "controls/win32/link_opener.h"
 #include "controls/win32/zv_draw_manager.h"
 #include "platform/system_colours.h"
+#include "platform/win32/window_dpi.h"
 
 namespace controls {
 
@@ -85,10 +86,12 @@ bool CZvHtmlStatic::SubclassDlgItem(HWND dialog, int controlId) {
     SetWindowLongPtrW(window, GWL_STYLE, (style & ~(WS_HSCROLL | WS_VSCROLL)) | SS_NOTIFY);
     enabled_ = (style & WS_DISABLED) == 0;
     renderer_.SetEnabled(enabled_);
+    dpi_ = win32::WindowDpi(window);
     HGDIOBJ font = GetStockObject(DEFAULT_GUI_FONT);
     if (font == nullptr)
         font = GetStockObject(ANSI_VAR_FONT);
-    SetLabelFont(static_cast<HFONT>(font));
+    // Stock fonts are made for the system's resolution.
+    SetLabelFont(static_cast<HFONT>(font), win32::SystemDpi());
     // The template's text, as the static control keeps it.
     const auto length = static_cast<size_t>(DefaultHandling(WM_GETTEXTLENGTH, 0, 0));
     std::wstring text(length + 1, L'\0');
@@ -147,14 +150,21 @@ void CZvHtmlStatic::OnDetached() {
     DiscardBackground();
 }
 
-void CZvHtmlStatic::SetLabelFont(HFONT font) {
+void CZvHtmlStatic::SetDpi(int dpi) {
+    if (dpi <= 0 || dpi == dpi_)
+        return;
+    dpi_ = dpi;
+    DiscardBackground();
+    Redraw();
+}
+
+void CZvHtmlStatic::SetLabelFont(HFONT font, int fontDpi) {
     font_ = font;
     LOGFONTW logFont{};
     if (font == nullptr || GetObjectW(font, sizeof(logFont), &logFont) == 0)
         return;
-    // The height goes in unchanged: a negative height loses its sign as a length, so -12
-    // reads as 12 points.
-    std::wstring rule = L"font-size:" + std::to_wstring(logFont.lfHeight) + L"pt; color:" +
+    // A negative height loses its sign as a length, so -12 reads as 12 points at 96.
+    std::wstring rule = L"font-size:" + BodyFontSize(logFont.lfHeight, fontDpi) + L"; color:" +
                         Hex6(textColour_) + L"; font-family:" + logFont.lfFaceName +
                         L"; font-weight:" + std::to_wstring(logFont.lfWeight);
     if (logFont.lfItalic)
@@ -194,11 +204,13 @@ void CZvHtmlStatic::Paint(HDC dc) {
         DeleteDC(memory);
     }
     textRect_ = {};
+    measured_ = {};
     if (!text_.empty()) {
         const auto style = static_cast<uint32_t>(GetWindowLongPtrW(Handle(), GWL_STYLE));
-        GdiSurface surface(dc);
+        GdiSurface surface(dc, dpi_);
         const Size size = renderer_.MeasureMarkup(surface, MarkupToDraw(),
                                                   LabelMaxWidth(ToRect(client), style, marginX_));
+        measured_ = size;
         const Rect place = PlaceLabelText(ToRect(client), style, marginX_, marginY_, size);
         textRect_ = {place.left, place.top, place.right, place.bottom};
     }
@@ -223,7 +235,7 @@ void CZvHtmlStatic::DrawLabel(HDC target) {
         DeleteDC(source);
     }
     if (!text_.empty()) {
-        GdiSurface surface(memory);
+        GdiSurface surface(memory, dpi_);
         const Rect place = ToRect(textRect_);
         if (!enabled_) {
             // Embossed: a highlight copy one pixel right and down under a shadow copy.
@@ -274,11 +286,15 @@ LRESULT CZvHtmlStatic::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_GETTEXTLENGTH:
             return static_cast<LRESULT>(MarkupToPlainText(text_).size());
         case WM_SETFONT:
-            SetLabelFont(reinterpret_cast<HFONT>(wParam));
+            // A font handed in is made for the window's resolution.
+            SetLabelFont(reinterpret_cast<HFONT>(wParam), dpi_);
             Redraw();
             return 0;
         case WM_GETFONT:
             return reinterpret_cast<LRESULT>(font_);
+        case win32::kDpiChangedAfterParent:
+            SetDpi(win32::WindowDpi(Handle()));
+            return 0;
         case WM_ENABLE: {
             const LRESULT result = DefaultHandling(message, wParam, lParam);
             enabled_ = wParam != 0;

@@ -31,19 +31,25 @@ class CZvHtmlStatic : public win32::SubclassedWindow {
     // The fill of the opaque mode: effect (the bgeffect numbers) and its three colours.
     void SetBackgroundFill(int effect, Colour first, Colour middle, Colour end);
     void SetMargins(int horizontal, int vertical);
+    // The resolution the markup's lengths are laid out at: the window's when attached,
+    // then whatever its dialog moves to.
+    void SetDpi(int dpi);
+    int Dpi() const { return dpi_; }
     // Invalidates the whole window and updates it at once.
     void Redraw();
 
     const std::wstring& Markup() const { return text_; }
     CZvHtmlDrawer& Renderer() { return renderer_; }
     const RECT& TextRect() const { return textRect_; }
+    // The text's size as last laid out, before it is cut to the client area.
+    Size MeasuredSize() const { return measured_; }
 
   protected:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnDetached() override;
 
   private:
-    void SetLabelFont(HFONT font);
+    void SetLabelFont(HFONT font, int fontDpi);
     void DiscardBackground();
     void Paint(HDC dc);
     void DrawLabel(HDC target);
@@ -63,7 +69,9 @@ class CZvHtmlStatic : public win32::SubclassedWindow {
     int marginY_ = 0;
     HBITMAP background_ = nullptr;
     bool enabled_ = true;
+    int dpi_ = 96;
     RECT textRect_{};
+    Size measured_;
     HCURSOR handCursor_ = nullptr;
     bool ownsHandCursor_ = false;
 };

@@ -7,6 +7,8 @@ namespace win32 {
 namespace {
 // One subclass id for every object: a window carries at most one SubclassedWindow.
 constexpr UINT_PTR kSubclassId = 0x5A56;
+// The same object, where Find looks for it.
+constexpr const wchar_t* kObject = L"SubclassedWindow";
 }  // namespace
 
 SubclassedWindow::~SubclassedWindow() {
@@ -20,7 +22,12 @@ bool SubclassedWindow::Attach(HWND window) {
         return false;
     }
     window_ = window;
+    SetPropW(window, kObject, this);
     return true;
+}
+
+SubclassedWindow* SubclassedWindow::Find(HWND window) {
+    return window == nullptr ? nullptr : static_cast<SubclassedWindow*>(GetPropW(window, kObject));
 }
 
 bool SubclassedWindow::AttachDlgItem(HWND dialog, int controlId) {
@@ -30,6 +37,7 @@ bool SubclassedWindow::AttachDlgItem(HWND dialog, int controlId) {
 void SubclassedWindow::Detach() {
     if (window_ != nullptr) {
         RemoveWindowSubclass(window_, &SubclassedWindow::Route, kSubclassId);
+        RemovePropW(window_, kObject);
         window_ = nullptr;
     }
 }
@@ -46,6 +54,7 @@ LRESULT CALLBACK SubclassedWindow::Route(HWND window, UINT message, WPARAM wPara
                                          UINT_PTR, DWORD_PTR self) {
     auto* object = reinterpret_cast<SubclassedWindow*>(self);
     if (message == WM_NCDESTROY) {
+        RemovePropW(window, kObject);
         const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
         object->Detach();
         object->OnDetached();

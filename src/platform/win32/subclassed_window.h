@@ -19,6 +19,8 @@ class SubclassedWindow {
     bool AttachDlgItem(HWND dialog, int controlId);
     void Detach();
     HWND Handle() const { return window_; }
+    // The object attached to a window, if any (tests and hosts that hold only the handle).
+    static SubclassedWindow* Find(HWND window);
 
   protected:
     // Default: the window's own procedure.

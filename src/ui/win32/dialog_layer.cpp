@@ -1,5 +1,6 @@
 #include "ui/win32/dialog_layer.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/module_info.h"
@@ -45,6 +46,10 @@ INT_PTR DialogWindow::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_DESTROY:
             OnDestroy();
             return FALSE;
+        case WM_DPICHANGED:
+            TakeSuggestedRect(window_, lParam);
+            OnDpiChanged(LOWORD(wParam));
+            return TRUE;
         default:
             return OnMessage(message, wParam, lParam, result) ? result : FALSE;
     }
@@ -163,6 +168,14 @@ int ShowAppMessage(HWND owner, const std::wstring& text, UINT type) {
     return MessageBoxW(owner, text.c_str(), ApplicationName().c_str(), type);
 }
 
+void TakeSuggestedRect(HWND window, LPARAM suggested) {
+    const auto* rect = reinterpret_cast<const RECT*>(suggested);
+    if (rect == nullptr)
+        return;
+    SetWindowPos(window, nullptr, rect->left, rect->top, rect->right - rect->left,
+                 rect->bottom - rect->top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void CentreWindow(HWND window, HWND reference) {
     RECT area = {};
     if (reference != nullptr)
@@ -173,8 +186,10 @@ void CentreWindow(HWND window, HWND reference) {
     GetWindowRect(window, &own);
     const int width = own.right - own.left;
     const int height = own.bottom - own.top;
-    const int x = area.left + (area.right - area.left - width) / 2;
-    const int y = area.top + (area.bottom - area.top - height) / 2;
+    // A window larger than the area keeps its top-left corner (caption, first controls)
+    // on the screen.
+    const int x = area.left + std::max(0L, (area.right - area.left - width) / 2);
+    const int y = area.top + std::max(0L, (area.bottom - area.top - height) / 2);
     SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

@@ -45,6 +45,8 @@ class DialogWindow {
     }
     // The window is going away; the object stays.
     virtual void OnDestroy() {}
+    // The window now shows at `dpi` (it has taken the system's suggested rectangle).
+    virtual void OnDpiChanged(int dpi) { (void)dpi; }
 
     // Routes one message; pages extend it for their notifications.
     virtual INT_PTR Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
@@ -119,5 +121,7 @@ int ShowAppMessage(HWND owner, const std::wstring& text, UINT type = MB_OK);
 
 // Centres `window` over `reference`, or over the work area when it is null.
 void CentreWindow(HWND window, HWND reference);
+// Moves a window to the rectangle a WM_DPICHANGED suggests (its lParam).
+void TakeSuggestedRect(HWND window, LPARAM suggested);
 
 }  // namespace win32

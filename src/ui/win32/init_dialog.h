@@ -33,6 +33,7 @@ class CInitDlg : public win32::ModalDialog, public IInitDisplay {
     void OnTimer(UINT_PTR id) override;
     // Only a successful sequence ends the dialog with IDOK: Enter must not skip it.
     bool OnCommand(int id, int code) override;
+    void OnDpiChanged(int dpi) override { animation_.SetDpi(dpi); }
 
   private:
     CInstallContext& context_;

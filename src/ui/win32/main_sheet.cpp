@@ -18,6 +18,11 @@ class CMainSheet::FrameHook : public win32::SubclassedWindow {
 
   protected:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_DPICHANGED) {
+            win32::TakeSuggestedRect(Handle(), lParam);
+            sheet_.ApplyDpi(LOWORD(wParam));
+            return 0;
+        }
         if (message == WM_MOVE) {
             const HWND dialog = sheet_.page3_.WaitDialogWindow();
             if (dialog != nullptr)
@@ -79,6 +84,13 @@ void CMainSheet::OnFrameInitialized(HWND frame) {
     delete hook_;
     hook_ = new FrameHook(*this);
     hook_->Attach(frame);
+}
+
+void CMainSheet::ApplyDpi(int dpi) {
+    page1_.ApplyDpi(dpi);
+    page2_.ApplyDpi(dpi);
+    page3_.ApplyDpi(dpi);
+    page4_.ApplyDpi(dpi);
 }
 
 void CMainSheet::CentreWaitDialog(HWND frame, HWND dialog) {

@@ -27,6 +27,7 @@ class CMainSheet {
     class FrameHook;
     static int CALLBACK SheetCallback(HWND window, UINT message, LPARAM lParam);
     void OnFrameInitialized(HWND frame);
+    void ApplyDpi(int dpi);
 
     CPage1 page1_;
     CPage2 page2_;

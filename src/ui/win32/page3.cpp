@@ -5,6 +5,7 @@
 #include "install/install_engine.h"
 #include "install/package_plan.h"
 #include "platform/text_codec.h"
+#include "platform/win32/window_dpi.h"
 #include "service/common.h"
 #include "ui/bounded_poll.h"
 #include "ui/page_texts.h"
@@ -38,16 +39,14 @@ BOOL CPage3::OnInitDialog() {
 
     const HWND list = Item(IDC_PACKAGE_LIST);
     // The widths are for 96 dots per inch; larger scalings widen the columns alike.
-    const HDC screen = GetDC(window_);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
-    ReleaseDC(window_, screen);
+    const int dpi = win32::WindowDpi(window_);
     SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT,
                  LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
     for (int column = 0; column < kPackageFieldCount; ++column) {
         LVCOLUMNW info = {};
         info.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
         info.pszText = const_cast<wchar_t*>(kPackageFieldCaptions[column]);
-        info.cx = MulDiv(kColumnWidths[column], dpi, 96);
+        info.cx = win32::ScaleToDpi(kColumnWidths[column], dpi);
         info.iSubItem = column;
         SendMessageW(list, LVM_INSERTCOLUMNW, column, reinterpret_cast<LPARAM>(&info));
     }
@@ -191,6 +190,30 @@ bool CPage3::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& resu
         default:
             return false;
     }
+}
+
+void CPage3::OnDpiChanged(int dpi) {
+    CWizardPage::OnDpiChanged(dpi);
+    const HWND list = Item(IDC_PACKAGE_LIST);
+    for (int column = 0; column < kPackageFieldCount; ++column)
+        SendMessageW(list, LVM_SETCOLUMNWIDTH, column,
+                     win32::ScaleToDpi(kColumnWidths[column], dpi));
+    // The wait dialog is a window of its own: it is told as the system would tell it, with
+    // its rectangle grown alike around its centre. Its thread answers within the bound or
+    // the dialog keeps its size.
+    const HWND wait = WaitDialogWindow();
+    RECT rect{};
+    if (wait == nullptr || !GetWindowRect(wait, &rect))
+        return;
+    const int old = win32::WindowDpi(wait);
+    const int width = MulDiv(rect.right - rect.left, dpi, old);
+    const int height = MulDiv(rect.bottom - rect.top, dpi, old);
+    const POINT centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    RECT suggested{centre.x - width / 2, centre.y - height / 2, centre.x - width / 2 + width,
+                   centre.y - height / 2 + height};
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(wait, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                        reinterpret_cast<LPARAM>(&suggested), SMTO_ABORTIFHUNG, 2000, &ignored);
 }
 
 void CPage3::OnDestroy() {

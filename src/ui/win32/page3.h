@@ -76,6 +76,7 @@ class CPage3 : public CWizardPage, public IInstallEvents {
     bool OnCommand(int id, int code) override;
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result) override;
     void OnDestroy() override;
+    void OnDpiChanged(int dpi) override;
 
   private:
     // Runs `action` on the page's thread (directly when already there); nothing happens

@@ -20,6 +20,15 @@ controls::CZvHtmlStatic& PageControls::Label(HWND dialog, int id) {
     return *label;
 }
 
+void PageControls::SetDpi(int dpi) {
+    for (auto& entry : labels_) {
+        if (entry.second && entry.second->Handle() != nullptr)
+            entry.second->SetDpi(dpi);
+    }
+    if (sidePicture_.Handle() != nullptr)
+        InvalidateRect(sidePicture_.Handle(), nullptr, TRUE);
+}
+
 void PageControls::SetMarkup(HWND dialog, int id, const std::wstring& markup, bool transparent) {
     controls::CZvHtmlStatic& label = Label(dialog, id);
     SetWindowTextW(label.Handle(), markup.c_str());

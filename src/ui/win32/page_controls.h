@@ -20,6 +20,8 @@ class PageControls {
     void SetMarkup(HWND dialog, int id, const std::wstring& markup, bool transparent = false);
     // The label of control `id` (attached on first use).
     controls::CZvHtmlStatic& Label(HWND dialog, int id);
+    // The labels lay out again at `dpi`; the side picture is drawn again to its new size.
+    void SetDpi(int dpi);
 
   private:
     std::map<int, std::unique_ptr<controls::CZvHtmlStatic>> labels_;

@@ -16,6 +16,7 @@ class CWaitDlg : public win32::ModelessDialog {
   protected:
     BOOL OnInitDialog() override;
     void OnTimer(UINT_PTR id) override;
+    void OnDpiChanged(int dpi) override { controls_.SetDpi(dpi); }
 
   private:
     win32::PageControls controls_;

@@ -4,10 +4,13 @@
 
 #include "app/install_context.h"
 #include "download/download_manager.h"
+#include "platform/win32/window_dpi.h"
 #include "ui/win32/init_dialog.h"
 #include "ui/win32/main_sheet.h"
 
 WizardFrontEnd::WizardFrontEnd(bool passive) : passive_(passive) {
+    // Before any window: the wizard scales itself, monitor by monitor where it can.
+    win32::UsePerMonitorDpi();
     INITCOMMONCONTROLSEX classes = {sizeof(classes), 0xFF};
     InitCommonControlsEx(&classes);
     // The folder chooser's new-style dialog and the shell links need OLE on this thread.

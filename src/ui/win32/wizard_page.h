@@ -17,7 +17,11 @@ class CWizardPage : public win32::PropertyPage {
     CWizardPage(int templateId, CInstallContext& context)
         : PropertyPage(templateId), context_(context) {}
 
+    // The sheet moved to another resolution: the page's own controls follow.
+    void ApplyDpi(int dpi) { OnDpiChanged(dpi); }
+
   protected:
+    void OnDpiChanged(int dpi) override { controls_.SetDpi(dpi); }
     // "安装正在进行，是否退出安装？" with Yes and No; true for Yes.
     bool ConfirmCancel() const;
     // In a passive run nothing asks: the message is logged and the wizard ends, where
