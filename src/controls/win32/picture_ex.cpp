@@ -2,6 +2,7 @@
 
 #include "app/install_context.h"
 #include "controls/gif_reader.h"
+#include "controls/win32/accessible_control.h"
 #include "controls/win32/memory_stream.h"
 
 namespace {
@@ -234,6 +235,14 @@ LRESULT CPictureEx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             EndPaint(Handle(), &paint);
             return 0;
+        }
+        case WM_GETOBJECT: {
+            LRESULT answer = 0;
+            if (controls::AnswerAccessibleObject(Handle(), wParam, lParam,
+                                                 controls::AccessibleRole::Graphic, accessibleName_,
+                                                 answer))
+                return answer;
+            return DefaultHandling(message, wParam, lParam);
         }
         case WM_PRINTCLIENT:
             // Drawing into a caller's DC: captures and tests see what the window shows.

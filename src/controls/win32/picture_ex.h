@@ -4,6 +4,7 @@
 // dialog's busy animation).
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "controls/win32/picture_canvas.h"
 #include "platform/win32/subclassed_window.h"
@@ -27,6 +28,8 @@ class CPictureEx : public win32::SubclassedWindow {
     void Stop();
     // Stops and releases everything loaded.
     void Unload();
+    // What a screen reader calls the picture.
+    void SetAccessibleName(const std::wstring& name) { accessibleName_ = name; }
 
     // Whether an animation thread is running (for the dialog and the tests).
     bool IsPlaying() const { return thread_ != nullptr; }
@@ -48,4 +51,5 @@ class CPictureEx : public win32::SubclassedWindow {
     std::vector<controls::GifFrame> frames_;  // handed to the canvas once it exists
     std::shared_ptr<controls::PictureCanvas> canvas_;
     HANDLE thread_ = nullptr;
+    std::wstring accessibleName_;
 };

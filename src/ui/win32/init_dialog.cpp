@@ -13,9 +13,11 @@ BOOL CInitDlg::OnInitDialog() {
     SendMessageW(Item(IDC_INIT_PROGRESS), EM_SETLIMITTEXT, 0, 0);
     // The busy animation plays on its own thread while the sequence blocks this one; the
     // control stops it when the dialog's windows are destroyed.
-    if (animation_.SubclassDlgItem(window_, IDC_INIT_ANIMATION) &&
-        animation_.LoadFromResource(kBusyAnimation))
-        animation_.Draw();
+    if (animation_.SubclassDlgItem(window_, IDC_INIT_ANIMATION)) {
+        animation_.SetAccessibleName(win32::ApplicationName());
+        if (animation_.LoadFromResource(kBusyAnimation))
+            animation_.Draw();
+    }
     win32::CentreWindow(window_, nullptr);
     ShowWindow(window_, SW_SHOWNORMAL);
     SetTimer(window_, kStartTimer, 100, nullptr);
