@@ -1,6 +1,7 @@
 #include "ui/page_texts.h"
 
 #include <cstdio>
+#include <string>
 
 #include "app/text_format.h"
 #include "platform/text_codec.h"
@@ -94,4 +95,9 @@ std::wstring WaitMessageMarkup(int elapsedSeconds) {
 
 std::wstring SetupStatusText(const std::wstring& fileName, bool finished) {
     return text::Format(finished ? L"%s 后台安装完毕" : L"%s 正在后台安装，请稍候...", fileName);
+}
+
+std::wstring DownloadStatusText(int position) {
+    const int percent = position <= 0 ? 0 : position >= 10000 ? 100 : position / 100;
+    return L"下载进度 " + std::to_wstring(percent) + L"%";
 }

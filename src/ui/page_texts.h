@@ -25,3 +25,6 @@ std::wstring WaitMessageMarkup(int elapsedSeconds);
 
 // The status line while a setup program runs and once it has finished.
 std::wstring SetupStatusText(const std::wstring& fileName, bool finished);
+// The status line during the download where the progress bar cannot tell a screen reader
+// its value: the whole percent of a bar position out of 10000.
+std::wstring DownloadStatusText(int position);

@@ -92,4 +92,18 @@ TEST(PageTextsTest, MissingAgreementFileGivesAnEmptyBox) {
     EXPECT_EQ(ReadAgreementText(L""), L"");
 }
 
+TEST(PageTextsTest, DownloadStatusCountsWholePercents) {
+    struct Case {
+        int position;
+        const wchar_t* text;
+    };
+    for (const Case c :
+         {Case{0, L"下载进度 0%"}, Case{99, L"下载进度 0%"}, Case{100, L"下载进度 1%"},
+          Case{4250, L"下载进度 42%"}, Case{9999, L"下载进度 99%"}, Case{10000, L"下载进度 100%"},
+          Case{-5, L"下载进度 0%"}, Case{12000, L"下载进度 100%"}}) {
+        SCOPED_TRACE(c.position);
+        EXPECT_EQ(DownloadStatusText(c.position), c.text);
+    }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "controls/win32/accessible_control.h"
 #include "controls/win32/gdiplus_session.h"
 #include "controls/win32/memory_stream.h"
 
@@ -99,6 +100,14 @@ LRESULT CImageWnd::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             Paint(dc);
             EndPaint(Handle(), &paint);
             return 0;
+        }
+        case WM_GETOBJECT: {
+            LRESULT answer = 0;
+            if (controls::AnswerAccessibleObject(Handle(), wParam, lParam,
+                                                 controls::AccessibleRole::Graphic, accessibleName_,
+                                                 answer))
+                return answer;
+            return DefaultHandling(message, wParam, lParam);
         }
         case WM_PRINTCLIENT:
             // Drawing into a caller's DC: captures and tests see what the window shows.

@@ -19,6 +19,8 @@ class CImageWnd : public win32::SubclassedWindow {
     bool LoadFromFile(const std::wstring& path);
     // Shows the installer's own side picture (bitmap resource 129).
     void ShowBuiltInPicture();
+    // What a screen reader calls the picture.
+    void SetAccessibleName(const std::wstring& name) { accessibleName_ = name; }
 
   protected:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -30,4 +32,5 @@ class CImageWnd : public win32::SubclassedWindow {
     // Decoded from a stream over a movable global block; the bitmap holds the stream and
     // the stream frees the block, so the bytes live exactly as long as the image.
     Gdiplus::GpBitmap* image_ = nullptr;
+    std::wstring accessibleName_;
 };

@@ -3,6 +3,7 @@
 #include "app/install_log.h"
 #include "app/text_format.h"
 #include "controls/gif_reader.h"
+#include "controls/win32/accessible_control.h"
 #include "controls/win32/memory_stream.h"
 #include "platform/win32/window_dpi.h"
 
@@ -270,6 +271,14 @@ LRESULT CPictureEx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             CopyCanvas(dc);
             EndPaint(Handle(), &paint);
             return 0;
+        }
+        case WM_GETOBJECT: {
+            LRESULT answer = 0;
+            if (controls::AnswerAccessibleObject(Handle(), wParam, lParam,
+                                                 controls::AccessibleRole::Graphic, accessibleName_,
+                                                 answer))
+                return answer;
+            return DefaultHandling(message, wParam, lParam);
         }
         case WM_PRINTCLIENT:
             // Drawing into a caller's DC: captures and tests see what the window shows.

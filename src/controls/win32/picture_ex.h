@@ -30,6 +30,8 @@ class CPictureEx : public win32::SubclassedWindow {
     void Stop();
     // Stops and releases everything loaded.
     void Unload();
+    // What a screen reader calls the picture.
+    void SetAccessibleName(const std::wstring& name) { accessibleName_ = name; }
 
     // Whether an animation thread is running (for the dialog and the tests).
     bool IsPlaying() const { return thread_ != nullptr; }
@@ -62,4 +64,5 @@ class CPictureEx : public win32::SubclassedWindow {
     std::shared_ptr<controls::PictureCanvas> canvas_;
     HANDLE thread_ = nullptr;
     std::wstring logPath_;
+    std::wstring accessibleName_;
 };

@@ -7,6 +7,7 @@
 
 #include "controls/label_layout.h"
 #include "controls/markup_text.h"
+#include "controls/win32/accessible_control.h"
 #include "controls/win32/gdi_surface.h"
 #include "controls/win32/link_opener.h"
 #include "controls/win32/zv_draw_manager.h"
@@ -285,6 +286,13 @@ LRESULT CZvHtmlStatic::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return CopyPlainText(wParam, lParam);
         case WM_GETTEXTLENGTH:
             return static_cast<LRESULT>(MarkupToPlainText(text_).size());
+        case WM_GETOBJECT: {
+            LRESULT answer = 0;
+            if (AnswerAccessibleObject(Handle(), wParam, lParam, AccessibleRole::StaticText, {},
+                                       answer))
+                return answer;
+            return DefaultHandling(message, wParam, lParam);
+        }
         case WM_SETFONT:
             // A font handed in is made for the window's resolution.
             SetLabelFont(reinterpret_cast<HFONT>(wParam), dpi_);

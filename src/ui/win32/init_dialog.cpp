@@ -15,9 +15,11 @@ BOOL CInitDlg::OnInitDialog() {
     // The busy animation plays on its own thread while the sequence blocks this one; the
     // control stops it when the dialog's windows are destroyed.
     animation_.LogTo(context_.logPath);
-    if (animation_.SubclassDlgItem(window_, IDC_INIT_ANIMATION) &&
-        animation_.LoadFromResource(kBusyAnimation))
-        animation_.Draw();
+    if (animation_.SubclassDlgItem(window_, IDC_INIT_ANIMATION)) {
+        animation_.SetAccessibleName(win32::ApplicationName());
+        if (animation_.LoadFromResource(kBusyAnimation))
+            animation_.Draw();
+    }
     win32::CentreWindow(window_, nullptr);
     ShowWindow(window_, SW_SHOWNORMAL);
     SetTimer(window_, kStartTimer, 100, nullptr);

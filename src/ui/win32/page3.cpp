@@ -6,6 +6,7 @@
 #include "install/package_plan.h"
 #include "platform/text_codec.h"
 #include "platform/win32/window_dpi.h"
+#include "platform/win32/accessibility_events.h"
 #include "service/common.h"
 #include "ui/bounded_poll.h"
 #include "ui/page_texts.h"
@@ -33,6 +34,7 @@ CPage3::~CPage3() {
 BOOL CPage3::OnInitDialog() {
     pageWindow_.store(window_);
     statusLine_.SetControl(Item(IDC_STATUS_LINE));
+    statusAccessible_.Attach(Item(IDC_STATUS_LINE));
     controls_.ShowSidePicture(window_, context_.GetParam(L"leftjpg_path"));
     controls_.SetMarkup(window_, IDC_PAGE_TITLE, TitleMarkup(context_));
     controls_.SetMarkup(window_, IDC_PAGE_BODY, L"安装前需要先配置以下环境");
@@ -134,6 +136,36 @@ void CPage3::Tick() {
     SetItemText(IDC_TOTAL_TIME, totals_.totalTime);
     SetItemText(IDC_REMAINING, totals_.remaining);
     SendMessageW(Item(IDC_PROGRESS), PBM_SETPOS, totals_.position, 0);
+    if (percentInStatusLine_ && DownloadStatusText(totals_.position) != shownStatus_)
+        statusChanges_.Changed();
+    AnnounceChanges();
+}
+
+// A screen reader hears the status line and the row that moved at most once a second; the
+// percentage in the status line changes only as often, since every new text of an edit
+// control is an event of its own.
+void CPage3::AnnounceChanges() {
+    if (statusChanges_.TakeDue()) {
+        if (percentInStatusLine_)
+            SetStatusText(DownloadStatusText(totals_.position));
+        platform::RaiseNameChange(Item(IDC_STATUS_LINE));
+    }
+    if (rowChanges_.TakeDue())
+        platform::RaiseRowValueChange(Item(IDC_PACKAGE_LIST), changedRow_);
+}
+
+void CPage3::SetStatusText(const std::wstring& text) {
+    SetItemText(IDC_STATUS_LINE, text);
+    shownStatus_ = text;
+}
+
+void CPage3::ShowStatus(const std::wstring& text) {
+    ShowWindow(Item(IDC_STATUS_LINE), SW_SHOW);
+    if (text == shownStatus_)
+        return;
+    SetStatusText(text);
+    statusChanges_.Changed();
+    AnnounceChanges();
 }
 
 bool CPage3::OnCommand(int id, int code) {
@@ -279,6 +311,8 @@ void CPage3::PackageChanged(int index, const PackageRow& package) {
     OnPageThread([&] {
         for (int column = 1; column < kPackageFieldCount; ++column)
             SetListCell(index, column, package[column]);
+        changedRow_ = index;
+        rowChanges_.Changed();
     });
 }
 
@@ -299,7 +333,14 @@ void CPage3::LastLogLineReplaced(const std::wstring& line) {
 void CPage3::StepBegun(InstallStep step, const std::wstring& name) {
     switch (step) {
         case InstallStep::Download:
-            OnPageThread([&] { SetTimer(window_, kProgressTimer, 150, nullptr); });
+            OnPageThread([&] {
+                SetTimer(window_, kProgressTimer, 150, nullptr);
+                // Where the bar cannot tell its value, the status line tells the percentage.
+                if (!percentInStatusLine_ && !platform::SystemReportsValue(Item(IDC_PROGRESS))) {
+                    percentInStatusLine_ = true;
+                    ShowStatus(DownloadStatusText(totals_.position));
+                }
+            });
             break;
         case InstallStep::Extraction:
             OnPageThread([&] { SetTimer(window_, kActivityTimer, 333, nullptr); });
@@ -307,8 +348,8 @@ void CPage3::StepBegun(InstallStep step, const std::wstring& name) {
         case InstallStep::Setup:
             OpenWaitDialog();
             OnPageThread([&] {
-                ShowWindow(Item(IDC_STATUS_LINE), SW_SHOW);
-                SetItemText(IDC_STATUS_LINE, SetupStatusText(name, false));
+                percentInStatusLine_ = false;
+                ShowStatus(SetupStatusText(name, false));
             });
             break;
         case InstallStep::Configuration:
@@ -325,7 +366,7 @@ void CPage3::StepEnded(InstallStep step, const std::wstring& name) {
             OnPageThread([&] { KillTimer(window_, kActivityTimer); });
             break;
         case InstallStep::Setup:
-            OnPageThread([&] { SetItemText(IDC_STATUS_LINE, SetupStatusText(name, true)); });
+            OnPageThread([&] { ShowStatus(SetupStatusText(name, true)); });
             EndWaitDialog();
             break;
         case InstallStep::Configuration:
@@ -342,6 +383,7 @@ void CPage3::StopTimers() {
         // The page keeps the figures of the end of the run, however the last tick fell.
         Tick();
         KillTimer(window_, kActivityTimer);
+        percentInStatusLine_ = false;
         ShowWindow(Item(IDC_STATUS_LINE), SW_HIDE);
     });
 }

@@ -7,9 +7,11 @@
 #include <memory>
 #include <mutex>
 
+#include "controls/win32/accessible_control.h"
 #include "install/install_events.h"
 #include "install/install_plan.h"
 #include "install/progress_tick.h"
+#include "ui/change_throttle.h"
 #include "ui/win32/sky_blue_edit.h"
 #include "ui/win32/wizard_page.h"
 
@@ -92,6 +94,10 @@ class CPage3 : public CWizardPage, public IInstallEvents {
     void OnRuntimeClicked();
     void AddListLine(const std::wstring& line);
     void Tick();
+    void AnnounceChanges();
+    void SetStatusText(const std::wstring& text);
+    // Shows the status line with `text`; a new text is announced (throttled).
+    void ShowStatus(const std::wstring& text);
 
     CDownloadManager& downloads_;
     InstallPlan plan_;
@@ -103,6 +109,12 @@ class CPage3 : public CWizardPage, public IInstallEvents {
     std::atomic<HWND> pageWindow_{nullptr};
     ProgressTotals totals_;
     CSkyBlueEdit statusLine_;
+    controls::AccessibleText statusAccessible_;
+    std::wstring shownStatus_;
+    bool percentInStatusLine_ = false;
+    ChangeThrottle statusChanges_;
+    ChangeThrottle rowChanges_;
+    int changedRow_ = 0;
     mutable std::mutex waitLock_;
     CWaitThread* waitThread_ = nullptr;
 };

@@ -1,12 +1,14 @@
 #include "ui/win32/page_controls.h"
 
 #include "ui/res/wizard_ids.h"
+#include "ui/win32/dialog_layer.h"
 
 namespace win32 {
 
 void PageControls::ShowSidePicture(HWND dialog, const std::wstring& path) {
     if (sidePicture_.Handle() == nullptr && !sidePicture_.SubclassDlgItem(dialog, IDC_SIDE_PICTURE))
         return;
+    sidePicture_.SetAccessibleName(ApplicationName());
     if (!sidePicture_.LoadFromFile(path))
         sidePicture_.ShowBuiltInPicture();
 }

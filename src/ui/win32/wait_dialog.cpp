@@ -1,5 +1,7 @@
 #include "ui/win32/wait_dialog.h"
 
+#include <objbase.h>
+
 #include "ui/page_texts.h"
 #include "ui/res/wizard_ids.h"
 
@@ -45,6 +47,8 @@ DWORD WINAPI CWaitThread::ThreadProc(void* self) {
 }
 
 void CWaitThread::Run() {
+    // The dialog's label hands screen readers a COM object, which needs the thread's apartment.
+    const bool comStarted = SUCCEEDED(CoInitialize(nullptr));
     if (dialog_.Create(nullptr))
         dialogWindow_.store(dialog_.Handle());
     MSG message;
@@ -59,6 +63,8 @@ void CWaitThread::Run() {
     }
     dialogWindow_.store(nullptr);
     dialog_.Destroy();
+    if (comStarted)
+        CoUninitialize();
 }
 
 void CWaitThread::TakeDown() {

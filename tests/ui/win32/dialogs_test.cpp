@@ -17,23 +17,6 @@ namespace {
 
 using namespace wizard_test;
 
-HWND FindThreadDialog(DWORD threadId) {
-    HWND found = nullptr;
-    EnumThreadWindows(
-        threadId,
-        [](HWND window, LPARAM data) {
-            wchar_t className[32] = {};
-            GetClassNameW(window, className, 32);
-            if (std::wstring(className) == L"#32770" && IsWindowVisible(window)) {
-                *reinterpret_cast<HWND*>(data) = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
 TEST(InitDialogTest, EndStates) {
     struct EndCase {
         const char* name;

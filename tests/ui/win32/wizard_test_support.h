@@ -26,6 +26,8 @@ namespace wizard_test {
 bool WaitFor(const std::function<bool()>& condition, unsigned limitMilliseconds = 60000);
 
 std::wstring WindowText(HWND window);
+// The visible dialog of a thread, null when it has none.
+HWND FindThreadDialog(DWORD threadId);
 
 // Answers every message box shown on one thread with the given button and records its text.
 class MessageBoxAnswerer {
