@@ -6,6 +6,7 @@
 #include "app/log_copy.h"
 #include "app/run_mode.h"
 #include "app/startup_params.h"
+#include "download/download_manager.h"
 #include "download/proxy_router.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
@@ -49,13 +50,13 @@ int RunInstaller(RunMode mode, const std::wstring& commandTail) {
     CInstallContext& context = CInstallContext::Instance();
 #ifdef _WIN32
     if (mode == RunMode::Wizard || mode == RunMode::Passive) {
-        WizardFrontEnd frontEnd(mode == RunMode::Passive);
+        WizardFrontEnd frontEnd(CDownloadManager::Instance(), mode == RunMode::Passive);
         CInstallApp app(context, frontEnd);
         app.InitInstance(commandTail);
         return frontEnd.ExitCode();
     }
 #endif
-    ConsoleFrontEnd frontEnd(mode == RunMode::Silent);
+    ConsoleFrontEnd frontEnd(CDownloadManager::Instance(), mode == RunMode::Silent);
     CInstallApp app(context, frontEnd);
     app.InitInstance(commandTail);
     return frontEnd.ExitCode();
@@ -95,7 +96,7 @@ int main() {
     if (!lock.Acquire(DirectoryOf(context.logPath))) {
 #ifdef _WIN32
         if (mode == RunMode::Wizard) {
-            WizardFrontEnd frontEnd(false);
+            WizardFrontEnd frontEnd(CDownloadManager::Instance(), false);
             frontEnd.ShowMessage(context, L"安装程序已在运行");
         }
 #endif

@@ -37,8 +37,8 @@ std::wstring TotalsText(const ProgressTotals& totals) {
 
 }  // namespace
 
-ConsoleFrontEnd::ConsoleFrontEnd(bool quiet)
-    : quiet_(quiet), terminal_(!quiet && platform::StdoutIsTerminal()) {}
+ConsoleFrontEnd::ConsoleFrontEnd(CDownloadManager& downloads, bool quiet)
+    : downloads_(downloads), quiet_(quiet), terminal_(!quiet && platform::StdoutIsTerminal()) {}
 
 ConsoleFrontEnd::~ConsoleFrontEnd() {
     progressTimer_.Stop();
@@ -111,7 +111,7 @@ bool ConsoleFrontEnd::RunInitialization(CInstallContext& context) {
     if (quiet_)
         quietLog_ = &context;
     Print(text::Format(L"%s 开始安装", context.GetParam(L"appid")));
-    CInitSequence sequence(context, CDownloadManager::Instance(), *this);
+    CInitSequence sequence(context, downloads_, *this);
     const bool ok = sequence.RunInitSequence() > 0;
     context.LogText(ok ? L"CInitDlg-OnOK" : L"取消安装-CInitDlg");
     if (!ok)
@@ -163,9 +163,8 @@ void ConsoleFrontEnd::RunInstallation(CInstallContext& context) {
         return;
     }
 
-    CDownloadManager& downloads = CDownloadManager::Instance();
     {
-        InstallEngine engine(context, downloads, *this, plan,
+        InstallEngine engine(context, downloads_, *this, plan,
                              ChosenVersionCaption(runtimeChoice_, osCode));
         engine_ = &engine;
         engine.StartInstall();

@@ -13,12 +13,13 @@
 #include "install/progress_tick.h"
 #include "ui/periodic_timer.h"
 
+class CDownloadManager;
 class InstallEngine;
 
 class ConsoleFrontEnd : public IStartupFrontEnd, public IInstallEvents, public IInitDisplay {
   public:
     // Quiet: no output at all (the silent switches); what it would print is in the log.
-    explicit ConsoleFrontEnd(bool quiet = false);
+    ConsoleFrontEnd(CDownloadManager& downloads, bool quiet);
     ~ConsoleFrontEnd() override;
 
     // The usage text printed for the word "help".
@@ -51,6 +52,7 @@ class ConsoleFrontEnd : public IStartupFrontEnd, public IInstallEvents, public I
     void Print(const std::wstring& text);
     void PrintStatus(const std::wstring& text);
 
+    CDownloadManager& downloads_;
     int exitCode_ = kExitInstalled;
     RunOutcome outcome_ = RunOutcome::PackagesFailed;  // until the run says how it ended
     RuntimeChoice runtimeChoice_ = RuntimeChoice::Default;

@@ -5,6 +5,7 @@
 #include "app/install_context.h"
 #include "app/log_copy.h"
 #include "app/startup_params.h"
+#include "download/proxy_router.h"
 #include "platform/command_line.h"
 #include "platform/file.h"
 #include "support/temp_dir.h"
@@ -121,7 +122,7 @@ TEST(CommandSwitchesTest, SwitchesThatCannotBeRunAreRefused) {
 
 TEST(CommandSwitchesTest, TheContextReadsSwitchesAsWords) {
     ScopedTempDir temp;
-    CInstallContext context({}, temp / L"Install.log");
+    CInstallContext context(ProxyRouter::Instance(), {}, temp / L"Install.log");
     ReadCommandLineParams(context, L"/D=\"C:\\a b\" appid=qz;ui=console;--ver=9 /passive");
     EXPECT_EQ(context.GetParam(L"appid"), L"qz");
     EXPECT_EQ(context.GetParam(L"ui"), L"passive");

@@ -8,7 +8,8 @@
 #include "ui/win32/init_dialog.h"
 #include "ui/win32/main_sheet.h"
 
-WizardFrontEnd::WizardFrontEnd(bool passive) : passive_(passive) {
+WizardFrontEnd::WizardFrontEnd(CDownloadManager& downloads, bool passive)
+    : downloads_(downloads), passive_(passive) {
     // Before any window: the wizard scales itself, monitor by monitor where it can.
     win32::UsePerMonitorDpi();
     INITCOMMONCONTROLSEX classes = {sizeof(classes), 0xFF};
@@ -23,7 +24,7 @@ WizardFrontEnd::~WizardFrontEnd() {
 }
 
 bool WizardFrontEnd::RunInitialization(CInstallContext& context) {
-    CInitDlg dialog(context, CDownloadManager::Instance());
+    CInitDlg dialog(context, downloads_);
     if (dialog.DoModal() == IDOK)
         return true;
     // Closed before the sequence could fail: the user stopped it.
@@ -32,7 +33,7 @@ bool WizardFrontEnd::RunInitialization(CInstallContext& context) {
 }
 
 void WizardFrontEnd::RunWizard(CInstallContext& context) {
-    auto sheet = std::make_unique<CMainSheet>(context, CDownloadManager::Instance());
+    auto sheet = std::make_unique<CMainSheet>(context, downloads_);
     sheet->DoModal();
     CPage3& page3 = sheet->Page3();
     // After a cancel the run stops promptly; the pages' data stay until it has.

@@ -6,12 +6,13 @@
 #include "app/exit_codes.h"
 #include "app/front_end.h"
 
+class CDownloadManager;
 class CMainSheet;
 
 class WizardFrontEnd : public IStartupFrontEnd {
   public:
     // Passive: the wizard goes on by itself and asks nothing; its messages go to the log.
-    explicit WizardFrontEnd(bool passive);
+    WizardFrontEnd(CDownloadManager& downloads, bool passive);
     ~WizardFrontEnd() override;
 
     bool RunInitialization(CInstallContext& context) override;
@@ -22,6 +23,7 @@ class WizardFrontEnd : public IStartupFrontEnd {
     int ExitCode() const { return exitCode_; }
 
   private:
+    CDownloadManager& downloads_;
     int exitCode_ = kExitInitializationFailed;
     bool oleStarted_ = false;
     bool passive_ = false;
