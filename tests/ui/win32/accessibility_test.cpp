@@ -85,7 +85,7 @@ void ExpectPicture(HWND dialog, int id) {
     ASSERT_EQ(facts.found, S_OK);
     EXPECT_EQ(facts.role, ROLE_SYSTEM_GRAPHIC);
     // The application's name, as the message boxes' caption gives it: this test program's.
-    EXPECT_EQ(facts.name, L"ui_tests");
+    EXPECT_EQ(facts.name, L"ui_screen_tests");
     EXPECT_EQ(facts.state & STATE_SYSTEM_INVISIBLE, 0);
 }
 
